@@ -16,8 +16,9 @@
 // The next call of the named function ("RegisterClassA", "CreateWindowExA", "GetDC",
 // "ChoosePixelFormat", "SetPixelFormat", "wglCreateContext", "wglMakeCurrent", "wglDeleteContext",
 // "ReleaseDC", "DestroyWindow", "UnregisterClassA", "ChangeDisplaySettingsA", "BASS_Init", ...)
-// fails as that function reports failure. Each named failure is used once.
-void platformFailNext(const std::string& function);
+// fails as that function reports failure, after `skip` calls of it have gone through.
+// Each named failure is used once.
+void platformFailNext(const std::string& function, int skip = 0);
 // True when the named failure was armed and then used (or forgotten by platformReset).
 bool platformFailureArmed(const std::string& function);
 

@@ -159,6 +159,7 @@ constexpr int VK_UP = 0x26;
 constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
 constexpr int VK_F1 = 0x70;
+constexpr int VK_F4 = 0x73;
 
 // Window class and window styles.
 constexpr UINT CS_VREDRAW = 0x0001;

@@ -16,7 +16,7 @@ using Colour = std::array<float, 4>;
 
 struct Mesh {
     std::vector<Vec3> positions;
-    std::vector<std::vector<int>> polygons;  // vertex indices, any count per polygon
+    std::vector<std::vector<int>> polygons;  // vertex indices, any count per polygon (1 = point, 2 = line)
     std::vector<Vec3> normals;               // one per position, or empty
     std::vector<Vec2> uvs;                   // one per position, or empty
     std::vector<Colour> colours;             // one per position, or empty
@@ -33,6 +33,7 @@ struct Material {
     std::string diffuseTexture;            // path exactly as written to the file; empty for none
 };
 
+// The importer names cameras and lights after the nodes that carry them; these names stay in the file only.
 struct Camera {
     std::string name;
     float fieldOfViewDegrees = 45.0f;  // horizontal
@@ -63,10 +64,12 @@ struct Scene {
     std::vector<Light> lights;
 };
 
-// The scene as the text of an ASCII FBX file.
+// The scene as the text of an ASCII FBX file; the same scene always gives the same text. Throws
+// std::invalid_argument for an index out of range, an empty polygon, per-vertex data whose count
+// differs from the positions', or a name or path holding a double quote.
 std::string writeFbx(const Scene& scene);
 
-// Writes writeFbx(scene) to path; false when the file cannot be written.
+// Writes writeFbx(scene) to path; false when the file cannot be written, throws as writeFbx does.
 bool saveFbx(const Scene& scene, const std::string& path);
 
 }  // namespace sceneWriter

@@ -1,0 +1,162 @@
+// The thread's message queue: SDL's events become the window messages a window procedure expects.
+
+#include "platform/win32_internal.h"
+
+#include <deque>
+
+namespace {
+
+std::deque<MSG> queue;
+bool quitPosted = false;
+int quitCode = 0;
+
+void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    queue.push_back({window, message, wParam, lParam, SDL_GetTicks(), {0, 0}});
+}
+
+int virtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
+    switch (key) {
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_RETURN: return VK_RETURN;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+    default: return 0;
+    }
+}
+
+void translateKey(const SDL_KeyboardEvent& key) {
+    HWND window = platformWindowFromSdl(key.windowID);
+    if (!window) window = platformAnyWindow();
+    const int code = virtualKey(key.keysym.sym);
+    if (!window || code == 0) return;
+    // With Alt held, keys are system keys, which the procedure sees apart from the others.
+    const bool system = (key.keysym.mod & KMOD_ALT) || code == VK_MENU;
+    const bool down = key.type == SDL_KEYDOWN;
+    post(window, system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP),
+         static_cast<WPARAM>(code), key.repeat ? 0x40000000 : 0);
+}
+
+void postSize(HWND window, WPARAM kind, int width, int height) {
+    window->clientWidth = width;
+    window->clientHeight = height;
+    post(window, WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
+}
+
+void translateWindowEvent(const SDL_WindowEvent& event) {
+    HWND window = platformWindowFromSdl(event.windowID);
+    if (!window) return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window->sdlWindow, &width, &height);
+    switch (event.event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+        postSize(window, SIZE_MINIMIZED, 0, 0);
+        post(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        post(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+        postSize(window, SIZE_RESTORED, width, height);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        post(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (!(SDL_GetWindowFlags(window->sdlWindow) & SDL_WINDOW_MINIMIZED)) {
+            post(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+        }
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (width != window->clientWidth || height != window->clientHeight) postSize(window, SIZE_RESTORED, width, height);
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        post(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void translate(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        translateKey(event.key);
+        break;
+    case SDL_WINDOWEVENT:
+        translateWindowEvent(event.window);
+        break;
+    case SDL_QUIT:
+        // The desktop's quit reaches the window as a close request.
+        if (HWND window = platformAnyWindow()) post(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
+    if (!message) return FALSE;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) translate(event);
+    }
+    if (!queue.empty()) {
+        *message = queue.front();
+        if (removeMessage & PM_REMOVE) queue.pop_front();
+        return TRUE;
+    }
+    if (quitPosted) {
+        *message = {nullptr, WM_QUIT, static_cast<WPARAM>(quitCode), 0, SDL_GetTicks(), {0, 0}};
+        if (removeMessage & PM_REMOVE) quitPosted = false;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL TranslateMessage(const MSG* message) { return message && (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN); }
+
+LRESULT DispatchMessageA(const MSG* message) {
+    if (!message || !platformWindowExists(message->hwnd)) return 0;
+    return message->hwnd->procedure(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+    quitPosted = true;
+    quitCode = exitCode;
+}
+
+void platformAllowScreenSaver();
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!platformWindowExists(window)) return 0;
+    switch (message) {
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE: return window->procedure(window, WM_CLOSE, 0, 0);
+        case SC_MINIMIZE: SDL_MinimizeWindow(window->sdlWindow); return 0;
+        case SC_SCREENSAVE:
+        case SC_MONITORPOWER: platformAllowScreenSaver(); return 0;
+        default: return 0;
+        }
+    case WM_SYSKEYDOWN:
+        if (wParam == static_cast<WPARAM>(VK_F4)) return window->procedure(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    default:
+        return 0;
+    }
+}
