@@ -23,6 +23,8 @@ bool hasTextureCoords(const aiMesh* mesh);
 class Scene {
 public:
     Scene();
+    // For tests: loads `adoptedForTests` (non-null, kept by the caller) as if imported.
+    explicit Scene(const aiScene* adoptedForTests);
 
     void loadTextures();
     void applyMaterial(const aiMaterial* material);
@@ -30,13 +32,13 @@ public:
     void drawSceneFrame(float t);
 
     Assimp::Importer importer;
-    const aiScene* importedScene;
+    const aiScene* importedScene = nullptr;
     std::map<std::string, TextureImage*> textureByPath;
-    float sceneStart;
-    float sceneElapsed;
-    int sceneStarted;
-    float cameraTravel;
-    char scenePath[4096];
+    float sceneStart = 0.0f;
+    float sceneElapsed = 0.0f;
+    int sceneStarted = 0;
+    float cameraTravel = 0.0f;
+    char scenePath[4096] = ".\\scene.fbx";
 
     // Why the scene could not be loaded; empty when it was. A scene that failed is never drawn.
     std::string loadFailure;

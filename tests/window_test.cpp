@@ -68,6 +68,8 @@ struct OpeningFailure {
     bool releasedFirst;
 };
 
+void PrintTo(const OpeningFailure& f, std::ostream* os) { *os << f.failingCall; }
+
 class OpeningFailureTest : public testing::TestWithParam<OpeningFailure> {};
 
 TEST_P(OpeningFailureTest, ReportsAndLeavesNothingOpen) {
@@ -236,6 +238,8 @@ struct ReleaseFailure {
     const char* failingCall;
     std::vector<std::string> messages;
 };
+
+void PrintTo(const ReleaseFailure& f, std::ostream* os) { *os << f.failingCall; }
 
 class ReleaseFailureTest : public testing::TestWithParam<ReleaseFailure> {};
 

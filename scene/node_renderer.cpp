@@ -1,0 +1,223 @@
+// Draws the node tree in immediate mode: each node's transformation, its meshes, then its children.
+#include "scene/scene.h"
+
+#include <GL/gl.h>
+
+#include <array>
+
+namespace {
+
+// Deeper nodes are not drawn: a sane tree is far shallower, and recursion must stay bounded.
+constexpr int deepestNode = 1024;
+
+using GlMatrix = std::array<GLfloat, 16>;
+
+GLint modelViewStackLimit() {
+    static const GLint limit = [] {
+        GLint depth = 0;
+        glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &depth);
+        return depth;
+    }();
+    return limit;
+}
+
+// The node's transformation with its linear part scaled.
+Matrix4 nodeMatrix(const aiNode& node, float scale) {
+    Matrix4 matrix = node.mTransformation;
+    Matrix4 scaling;
+    scaling.a1 = scale;
+    scaling.b2 = scale;
+    scaling.c3 = scale;
+    matrix *= scaling;
+    return matrix;
+}
+
+GlMatrix glOrder(const Matrix4& matrix) {
+    GlMatrix columns{};
+    for (unsigned r = 0; r < 4; ++r) {
+        for (unsigned c = 0; c < 4; ++c) {
+            columns[4 * c + r] = matrix[r][c];
+        }
+    }
+    return columns;
+}
+
+Matrix4 currentModelView() {
+    GlMatrix columns{};
+    glGetFloatv(GL_MODELVIEW_MATRIX, columns.data());
+    Matrix4 matrix;
+    for (unsigned r = 0; r < 4; ++r) {
+        for (unsigned c = 0; c < 4; ++c) {
+            matrix[r][c] = columns[4 * c + r];
+        }
+    }
+    return matrix;
+}
+
+GLenum primitiveFor(unsigned indexCount) {
+    switch (indexCount) {
+    case 1:
+        return GL_POINTS;
+    case 2:
+        return GL_LINES;
+    case 3:
+        return GL_TRIANGLES;
+    default:
+        return GL_POLYGON;
+    }
+}
+
+void setSwitch(GLenum capability, bool on) {
+    if (on) {
+        glEnable(capability);
+    } else {
+        glDisable(capability);
+    }
+}
+
+// A face whose indices all name vertices of the mesh.
+bool drawable(const aiFace& face, const aiMesh& mesh) {
+    const unsigned vertexCount = mesh.mVertices ? mesh.mNumVertices : 0;
+    if (face.mNumIndices > 0 && !face.mIndices) {
+        return false;
+    }
+    for (unsigned i = 0; i < face.mNumIndices; ++i) {
+        if (face.mIndices[i] >= vertexCount) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Colour, texture coordinate and normal must be current before the position emits the vertex.
+void sendVertex(const aiMesh& mesh, unsigned k) {
+    if (mesh.HasVertexColors(0)) {
+        const aiColor4D& colour = mesh.mColors[0][k];
+        glColor4f(colour.r, colour.g, colour.b, colour.a);
+    }
+    if (mesh.HasNormals() && hasTextureCoords(&mesh)) {
+        const aiVector3D& uv = mesh.mTextureCoords[0][k];
+        glTexCoord2f(uv.x, 1.0f - uv.y);
+    }
+    if (mesh.HasNormals()) {
+        glNormal3fv(&mesh.mNormals[k].x);
+    }
+    glVertex3fv(&mesh.mVertices[k].x);
+}
+
+void drawFaces(const aiMesh& mesh) {
+    if (!mesh.mFaces) {
+        return;
+    }
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+        const aiFace& face = mesh.mFaces[f];
+        if (!drawable(face, mesh)) {
+            continue;
+        }
+        glBegin(primitiveFor(face.mNumIndices));
+        for (unsigned i = 0; i < face.mNumIndices; ++i) {
+            sendVertex(mesh, face.mIndices[i]);
+        }
+        glEnd();
+    }
+}
+
+// Walks the tree on GL's model-view stack while it has room, and composes the transformations
+// on the CPU below that, so a tree deeper than the stack still draws in place.
+class NodeWalk {
+public:
+    NodeWalk(Scene& drawn, float nodeScale, GLint pushesLeft)
+        : scene(drawn), scale(nodeScale), freePushes(pushesLeft) {}
+
+    void onStack(const aiNode& node, int depth) {
+        if (depth >= deepestNode) {
+            return;
+        }
+        if (freePushes <= 0) {
+            onCpu(node, depth, currentModelView());
+            return;
+        }
+        --freePushes;
+        glPushMatrix();
+        glMultMatrixf(glOrder(nodeMatrix(node, scale)).data());
+        drawMeshes(node);
+        forEachChild(node, [&](const aiNode& child) { onStack(child, depth + 1); });
+        glPopMatrix();
+        ++freePushes;
+    }
+
+private:
+    void onCpu(const aiNode& node, int depth, const Matrix4& parent) {
+        if (depth >= deepestNode) {
+            return;
+        }
+        Matrix4 modelView = parent;
+        modelView *= nodeMatrix(node, scale);
+        glLoadMatrixf(glOrder(modelView).data());
+        drawMeshes(node);
+        forEachChild(node, [&](const aiNode& child) { onCpu(child, depth + 1, modelView); });
+        glLoadMatrixf(glOrder(parent).data());
+    }
+
+    template <typename Visit>
+    static void forEachChild(const aiNode& node, Visit visit) {
+        if (!node.mChildren) {
+            return;
+        }
+        for (unsigned i = 0; i < node.mNumChildren; ++i) {
+            if (node.mChildren[i]) {
+                visit(*node.mChildren[i]);
+            }
+        }
+    }
+
+    // The mesh a node refers to, or null when the reference or its material is out of range.
+    const aiMesh* meshAt(unsigned index) const {
+        const aiScene& imported = *scene.importedScene;
+        if (!imported.mMeshes || index >= imported.mNumMeshes || !imported.mMeshes[index]) {
+            return nullptr;
+        }
+        const aiMesh* mesh = imported.mMeshes[index];
+        const unsigned material = mesh->mMaterialIndex;
+        if (!imported.mMaterials || material >= imported.mNumMaterials ||
+            !imported.mMaterials[material]) {
+            return nullptr;
+        }
+        return mesh;
+    }
+
+    void drawMeshes(const aiNode& node) {
+        if (!node.mMeshes) {
+            return;
+        }
+        for (unsigned i = 0; i < node.mNumMeshes; ++i) {
+            const aiMesh* mesh = meshAt(node.mMeshes[i]);
+            if (!mesh) {
+                continue;
+            }
+            scene.applyMaterial(scene.importedScene->mMaterials[mesh->mMaterialIndex]);
+            setSwitch(GL_LIGHTING, mesh->HasNormals());
+            setSwitch(GL_COLOR_MATERIAL, mesh->HasVertexColors(0));
+            drawFaces(*mesh);
+        }
+    }
+
+    Scene& scene;
+    const float scale;
+    GLint freePushes;
+};
+
+}  // namespace
+
+bool hasTextureCoords(const aiMesh* mesh) {
+    return mesh->mTextureCoords[0] != nullptr && mesh->mNumVertices > 0;
+}
+
+void Scene::drawNode(float scale, const aiNode* node) {
+    if (!importedScene || !node) {
+        return;
+    }
+    GLint depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    NodeWalk(*this, scale, modelViewStackLimit() - depth).onStack(*node, 0);
+}

@@ -1,0 +1,115 @@
+// Loading the scene: the import, then the textures, the projection and the lighting it implies.
+#include "scene/scene.h"
+
+#include "platform/paths.h"
+#include "window/gl_window.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <assimp/postprocess.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// The real-time quality preset, plus validation: without it the preset's later steps read out
+// of bounds on malformed files.
+constexpr unsigned qualityPreset = 0x79ACB;
+static_assert(qualityPreset == aiProcessPreset_TargetRealtime_Quality);
+constexpr unsigned importFlags = qualityPreset | aiProcess_ValidateDataStructure;
+
+constexpr long long largestSceneFile = 256LL * 1024 * 1024;
+constexpr float degreesPerRadian = 57.29578f;
+constexpr float nearDistance = 0.01f;
+constexpr double farDistance = 1000.0;
+constexpr float lightRaise = 400.0f;
+
+// Why the file may not even be handed to the importer; empty when it may.
+std::string refusal(const char* path) {
+    const std::string found = findPlatformFile(path);
+    struct stat info {};
+    if (!found.empty() && stat(found.c_str(), &info) == 0 && info.st_size > largestSceneFile) {
+        return "the scene file is larger than 256 MiB";
+    }
+    return {};
+}
+
+// Replaces the window's projection by camera 0's; a camera whose values are not finite leaves it.
+void setProjection(const aiScene& scene) {
+    if (!scene.mCameras || scene.mNumCameras == 0 || !scene.mCameras[0]) {
+        return;
+    }
+    const float fieldOfView = scene.mCameras[0]->mHorizontalFOV * degreesPerRadian;
+    const float aspect = static_cast<float>(glWindow.width) / static_cast<float>(glWindow.height);
+    if (!std::isfinite(fieldOfView) || !std::isfinite(aspect)) {
+        return;
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(fieldOfView, aspect, nearDistance, farDistance);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+// Light 1 from the scene's light 0, fixed in eye coordinates; GL's own light 0 when there is none.
+void setLighting(const aiScene& scene) {
+    if (!scene.mLights || scene.mNumLights == 0 || !scene.mLights[0]) {
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        return;
+    }
+    const aiLight& light = *scene.mLights[0];
+    glEnable(GL_LIGHTING);
+    glEnable(GL_NORMALIZE);
+    glDisable(GL_LIGHT0);
+    glEnable(GL_LIGHT1);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    const GLfloat ambient[4] = {light.mColorAmbient.r, light.mColorAmbient.g,
+                                light.mColorAmbient.b, 1.0f};
+    glLightfv(GL_LIGHT1, GL_AMBIENT, ambient);
+    const GLfloat diffuse[4] = {light.mColorDiffuse.r, light.mColorDiffuse.g,
+                                light.mColorDiffuse.b, 1.0f};
+    glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse);
+    // Scaled to black: the show's light gives no highlights.
+    const GLfloat specular[4] = {light.mColorSpecular.r * 0.0f, light.mColorSpecular.g * 0.0f,
+                                 light.mColorSpecular.b * 0.0f, 1.0f};
+    glLightfv(GL_LIGHT1, GL_SPECULAR, specular);
+    const GLfloat position[4] = {light.mPosition.x, light.mPosition.y,
+                                 light.mPosition.z + lightRaise, 1.0f};
+    glLightfv(GL_LIGHT1, GL_POSITION, position);
+}
+
+// Everything after the import; a scene without a root node cannot be drawn and is refused.
+void finishLoading(Scene& scene) {
+    if (!scene.importedScene->mRootNode) {
+        scene.loadFailure = "the scene has no root node";
+        return;
+    }
+    scene.loadTextures();
+    setProjection(*scene.importedScene);
+    setLighting(*scene.importedScene);
+}
+
+}  // namespace
+
+Scene::Scene() {
+    usePlatformFileReading(importer);
+    loadFailure = refusal(scenePath);
+    if (!loadFailure.empty()) {
+        return;
+    }
+    importedScene = importer.ReadFile(scenePath, importFlags);
+    if (!importedScene) {
+        const std::string reason = importer.GetErrorString();
+        loadFailure = reason.empty() ? "the scene could not be imported" : reason;
+        return;
+    }
+    finishLoading(*this);
+}
+
+Scene::Scene(const aiScene* adoptedForTests) : importedScene(adoptedForTests) {
+    usePlatformFileReading(importer);
+    finishLoading(*this);
+}
