@@ -1,4 +1,7 @@
 // The thread's message queue: SDL's events become the window messages a window procedure expects.
+// As on the original platform, input is posted to the queue and taken by PeekMessageA, while
+// window-state messages (size, activation, system commands) are sent: PeekMessageA hands them to
+// the window procedure itself and never returns them.
 
 #include "platform/win32_internal.h"
 
@@ -47,10 +50,14 @@ void translateKey(const SDL_KeyboardEvent& key) {
          static_cast<WPARAM>(code), key.repeat ? 0x40000000 : 0);
 }
 
-void postSize(HWND window, WPARAM kind, int width, int height) {
+void send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    window->procedure(window, message, wParam, lParam);
+}
+
+void sendSize(HWND window, WPARAM kind, int width, int height) {
     window->clientWidth = width;
     window->clientHeight = height;
-    post(window, WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
+    send(window, WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
 }
 
 void translateWindowEvent(const SDL_WindowEvent& event) {
@@ -60,26 +67,26 @@ void translateWindowEvent(const SDL_WindowEvent& event) {
     SDL_GetWindowSize(window->sdlWindow, &width, &height);
     switch (event.event) {
     case SDL_WINDOWEVENT_MINIMIZED:
-        postSize(window, SIZE_MINIMIZED, 0, 0);
-        post(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
+        sendSize(window, SIZE_MINIMIZED, 0, 0);
+        send(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
         break;
     case SDL_WINDOWEVENT_RESTORED:
-        post(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
-        postSize(window, SIZE_RESTORED, width, height);
+        send(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+        sendSize(window, SIZE_RESTORED, width, height);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        post(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+        send(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         if (!(SDL_GetWindowFlags(window->sdlWindow) & SDL_WINDOW_MINIMIZED)) {
-            post(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+            send(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
         }
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (width != window->clientWidth || height != window->clientHeight) postSize(window, SIZE_RESTORED, width, height);
+        if (width != window->clientWidth || height != window->clientHeight) sendSize(window, SIZE_RESTORED, width, height);
         break;
     case SDL_WINDOWEVENT_CLOSE:
-        post(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        send(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     default:
         break;
@@ -97,7 +104,7 @@ void translate(const SDL_Event& event) {
         break;
     case SDL_QUIT:
         // The desktop's quit reaches the window as a close request.
-        if (HWND window = platformAnyWindow()) post(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (HWND window = platformAnyWindow()) send(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     default:
         break;
