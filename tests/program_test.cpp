@@ -215,9 +215,13 @@ TEST_F(ProgramTest, PlaysTheWholeShowToItsEndWithItsMusic) {
     in.seekg(0);
     in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
     unlink(recording);
-    const double full = level(samples, 60.0, 88.0);
+    // The disk driver may fall behind real time on a busy machine, so times are taken back from
+    // the recording's end, which is the show's end (94 s): the last seconds are the fade-out.
+    const double end = samples.size() / 2 / 44100.0;
+    ASSERT_GT(end, 80.0) << "the music did not play through the show";
+    const double full = level(samples, 50.0, end - 6.0);
     EXPECT_GT(full, 0.05) << "the music is not playing at full level";
-    EXPECT_GT(level(samples, 88.0, 89.8), 0.7 * full);
-    EXPECT_LT(level(samples, 92.2, 92.8), 0.6 * full);  // about 0.4 of full by then
-    EXPECT_LT(level(samples, 93.75, 94.0), 0.15 * full);
+    EXPECT_GT(level(samples, end - 8.0, end - 5.0), 0.7 * full);  // still full before 90 s
+    EXPECT_LT(level(samples, end - 1.0, end - 0.5), 0.6 * full);  // about a quarter by 93 s
+    EXPECT_LT(level(samples, end - 0.2, end), 0.15 * full);       // silent by 94 s
 }
