@@ -65,6 +65,7 @@ void* platformSdlWindow(HWND window);
 // returns to the real monotonic clock.
 void platformSetClock(std::function<std::int64_t()> counter, std::int64_t frequency);
 
-// Called after every SwapBuffers on the device context, with the window's client size.
+// Called by every SwapBuffers on the device context, before the buffers swap (so the back buffer
+// still holds the frame being presented), with the window's client size.
 void platformOnSwap(std::function<void(int width, int height)> onSwap);
 int platformSwapCount();

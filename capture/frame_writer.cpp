@@ -1,0 +1,86 @@
+// The queue, and what each output does with a frame.
+
+#include "capture/frame_writer.h"
+
+#include <cstdio>
+
+namespace {
+
+bool savePngFrame(const RgbPicture& picture, const std::string& folder, long long number, std::string* error) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%05lld.png", number);
+    PendingFile file;
+    if (!file.reserve(folder + "/" + name, error)) return false;
+    if (!savePng(picture, file.path())) {
+        *error = "cannot write the frame " + file.destination();
+        return false;
+    }
+    return file.commit(error);
+}
+
+}  // namespace
+
+FrameWriter::FrameWriter(const FrameOutputs& frameOutputs) : outputs(frameOutputs), thread(&FrameWriter::run, this) {}
+
+FrameWriter::~FrameWriter() { finish(); }
+
+void FrameWriter::push(RecordedFrame frame) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return queue.size() < capacity; });
+    queue.push_back(std::move(frame));
+    changed.notify_all();
+}
+
+void FrameWriter::finish() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        closing = true;
+    }
+    changed.notify_all();
+    if (thread.joinable()) thread.join();
+}
+
+std::string FrameWriter::failureMessage() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return message;
+}
+
+void FrameWriter::run() {
+    for (;;) {
+        RecordedFrame frame;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this] { return !queue.empty() || closing; });
+            if (queue.empty()) return;
+            frame = std::move(queue.front());
+            queue.pop_front();
+        }
+        changed.notify_all();
+        // After a failure the queue is still drained, so the program's thread never waits on it.
+        if (!failed()) write(frame);
+    }
+}
+
+void FrameWriter::write(const RecordedFrame& frame) {
+    std::string error;
+    if (frame.toVideo) {
+        if (outputs.encoder && !outputs.encoder->addFrame(frame.picture.pixels, &error)) return fail(error);
+        if (!outputs.framesDir.empty() && !savePngFrame(frame.picture, outputs.framesDir, frame.number, &error)) {
+            return fail(error);
+        }
+        if (outputs.soundTrack && !outputs.soundTrack->append(frame.sound.data(), frame.sound.size() / soundChannels)) {
+            return fail("cannot write the sound track");
+        }
+        ++writtenVideoFrames;
+    }
+    if (frame.toStill && !savePng(frame.picture, outputs.still->path())) {
+        return fail("cannot write " + outputs.still->destination());
+    }
+    if (frame.toSheet) outputs.sheet->addFrame(frame.number, outputs.fps, frame.picture);
+}
+
+void FrameWriter::fail(const std::string& failureText) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!failure) message = failureText;
+    failure = true;
+}

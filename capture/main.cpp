@@ -1,0 +1,228 @@
+// vortiq-capture: runs the show's own WinMain on an offscreen GL context with a clock that moves
+// one frame at a time, and writes every presented frame, with the music as heard, to a video.
+
+#include "capture/audio_track.h"
+#include "capture/child_process.h"
+#include "capture/contact_sheet.h"
+#include "capture/frame_recorder.h"
+#include "capture/frame_writer.h"
+#include "capture/options.h"
+#include "capture/pending_file.h"
+#include "capture/png_file.h"
+#include "capture/progress_line.h"
+#include "capture/video_encoder.h"
+
+#include "platform/audio_control.h"
+#include "platform/control.h"
+#include "platform/win32.h"
+
+#include <IL/il.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr int exitDone = 0;
+constexpr int exitFailed = 2;
+constexpr int exitInterrupted = 130;
+constexpr int answeredBoxes = 16;
+
+int complain(std::string message) {
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    std::fprintf(stderr, "vortiq-capture: %s\n", message.c_str());
+    return exitFailed;
+}
+
+bool hasScene(const std::string& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::string name = entry.path().filename().string();
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name == "scene.fbx" && entry.is_regular_file(error)) return true;
+    }
+    return false;
+}
+
+// Everything the run writes, each under a hidden name until it is complete.
+struct Outputs {
+    OutputFolder framesFolder;  // first, so it is left last, when the files in it are settled
+    bool mp4 = false;
+    std::string framesDir;
+    WorkFolder work;       // the MP4's picture stream and sound track before they are joined
+    PendingFile video;     // the MP4
+    PendingFile soundFile; // audio.wav beside PNG frames
+    AudioTrack soundTrack;
+    VideoEncoder encoder;
+    PendingFile still;
+    PendingFile sheetFile;
+    std::unique_ptr<ContactSheet> sheet;
+};
+
+bool reserveOutputs(const CaptureOptions& options, Outputs& outputs, std::string* error) {
+    if (options.still) return outputs.still.reserve(options.out, error);
+    if (!options.sheet.empty()) {
+        if (!outputs.sheetFile.reserve(options.sheet, error)) return false;
+        outputs.sheet = std::make_unique<ContactSheet>(options.width, options.height);
+    }
+    if (!options.out.empty()) {
+        outputs.mp4 = true;
+        return outputs.work.create(options.out, error) && outputs.video.reserve(options.out, error) &&
+               outputs.soundTrack.open(outputs.work.file("sound.wav"), error) &&
+               outputs.encoder.start(outputs.work, options.width, options.height, options.fps, error);
+    }
+    if (!options.framesDir.empty()) {
+        outputs.framesDir = options.framesDir;
+        return outputs.framesFolder.open(options.framesDir, error) &&
+               outputs.soundFile.reserve(options.framesDir + "/audio.wav", error) &&
+               outputs.soundTrack.open(outputs.soundFile.path(), error);
+    }
+    return true;
+}
+
+void onInterrupt(int) { interruptCapture(); }
+
+// Ctrl+C asks the show to close after the current frame; a second one ends the tool at once.
+void installSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);  // a failed encoder shows as a failed write instead
+}
+
+// The program runs as it would on a desktop of the chosen size, with no one to answer its boxes
+// and no device to play on.
+void prepareProgram(const CaptureOptions& options) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+    ilInit();
+    platformSetDesktopSize(options.width, options.height);
+    platformAnswerMessageBoxes(std::vector<int>(answeredBoxes, IDNO));
+    audioUseOfflineOutput();
+}
+
+std::string programFailure() {
+    const auto& boxes = platformShownMessageBoxes();
+    if (boxes.empty()) return "the show ended without drawing a frame";
+    return "the show failed: " + boxes.back().text;
+}
+
+std::string timeText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
+
+// Finishes each output that got frames; an interrupted run keeps what it has.
+int finishOutputs(const CaptureOptions& options, Outputs& outputs, const FrameWriter& writer,
+                  const FrameRecorder& recorder) {
+    const bool interrupted = captureInterrupted();
+    std::string error;
+    const bool hasVideo = outputs.mp4 || !outputs.framesDir.empty();
+    if (hasVideo && writer.videoFrames() > 0) {
+        if (!outputs.soundTrack.close()) return complain("cannot write the sound track");
+        if (outputs.mp4 && !outputs.encoder.finish(outputs.work.file("sound.wav"), outputs.video.path(), &error)) {
+            return complain(error);
+        }
+        if (!(outputs.mp4 ? outputs.video : outputs.soundFile).commit(&error)) return complain(error);
+    } else if (hasVideo && !interrupted) {
+        return complain("the show ended at " + timeText(recorder.lastTime()) + ", before --from " +
+                        timeText(options.from));
+    }
+    if (options.still) {
+        if (recorder.stillTaken()) {
+            if (!outputs.still.commit(&error)) return complain(error);
+        } else if (!interrupted) {
+            return complain("the show ended at " + timeText(recorder.lastTime()) + ", before --still " +
+                            timeText(*options.still));
+        }
+    }
+    if (outputs.sheet && !outputs.sheet->empty()) {
+        if (!savePng(outputs.sheet->compose(), outputs.sheetFile.path())) {
+            return complain("cannot write " + options.sheet);
+        }
+        if (!outputs.sheetFile.commit(&error)) return complain(error);
+    }
+    return interrupted ? exitInterrupted : exitDone;
+}
+
+RecordingPlan planOf(const CaptureOptions& options) {
+    RecordingPlan plan;
+    plan.width = options.width;
+    plan.height = options.height;
+    plan.fps = options.fps;
+    plan.video = (!options.out.empty() && !options.still) || !options.framesDir.empty();
+    plan.from = options.from;
+    plan.to = options.to;
+    if (options.still) plan.stillFrame = std::llround(*options.still * options.fps);
+    plan.sheet = !options.sheet.empty();
+    return plan;
+}
+
+int capture(CaptureOptions options) {
+    const std::string startFolder = std::filesystem::current_path().string();
+    for (std::string* path : {&options.out, &options.framesDir, &options.sheet}) {
+        if (!path->empty()) *path = absoluteFrom(startFolder, *path);
+    }
+    if (!options.out.empty() && !options.still && !programOnPath("ffmpeg")) {
+        return complain("ffmpeg, the video encoder, is not on PATH (install it, or use --frames DIR)");
+    }
+    if (!options.showDir.empty() && chdir(options.showDir.c_str()) != 0) {
+        return complain("cannot enter the show folder " + options.showDir + ": " + std::strerror(errno));
+    }
+    if (!hasScene(".")) return complain("no scene.fbx in " + std::filesystem::current_path().string());
+
+    Outputs outputs;
+    std::string error;
+    if (!reserveOutputs(options, outputs, &error)) return complain(error);
+
+    installSignalHandlers();
+    prepareProgram(options);
+    FrameOutputs frameOutputs;
+    frameOutputs.fps = options.fps;
+    frameOutputs.encoder = outputs.mp4 ? &outputs.encoder : nullptr;
+    frameOutputs.framesDir = outputs.framesDir;
+    frameOutputs.soundTrack = &outputs.soundTrack;
+    frameOutputs.still = &outputs.still;
+    frameOutputs.sheet = outputs.sheet.get();
+    FrameWriter writer(frameOutputs);
+    ProgressLine progress;
+    FrameRecorder recorder(planOf(options), writer, progress);
+
+    char commandLine[] = "";
+    WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOW);
+
+    writer.finish();
+    progress.end();
+    if (!recorder.failure().empty()) return complain(recorder.failure());
+    if (writer.failed()) return complain(writer.failureMessage());
+    if (recorder.framesShown() == 0) return captureInterrupted() ? exitInterrupted : complain(programFailure());
+    return finishOutputs(options, outputs, writer, recorder);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) return complain(parsed.error);
+    if (parsed.options.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return exitDone;
+    }
+    if (parsed.options.version) {
+        std::printf("vortiq-capture %s\n", captureVersion);
+        return exitDone;
+    }
+    return capture(parsed.options);
+}

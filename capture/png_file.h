@@ -1,0 +1,17 @@
+// PNG files through the image library the program already links.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An RGB picture, 8 bits per channel, rows from the top.
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// Writes the picture as a PNG file at `path`, replacing what is there. Call from one thread at a
+// time, and only once the program has loaded its textures (the library keeps one current image).
+bool savePng(const RgbPicture& picture, const std::string& path);

@@ -1,0 +1,37 @@
+// Two ffmpeg runs: H.264 from raw frames on stdin, then a copy of that stream with the sound
+// encoded as AAC. Keeping the sound out of the first run means no pipe can stall on the other.
+
+#include "capture/video_encoder.h"
+
+bool VideoEncoder::start(const WorkFolder& workFolder, int width, int height, int fps, std::string* error) {
+    work = &workFolder;
+    const std::vector<std::string> arguments = {
+        "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24",
+        "-video_size", std::to_string(width) + "x" + std::to_string(height), "-framerate", std::to_string(fps),
+        "-i", "pipe:0", "-an", "-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-pix_fmt", "yuv420p",
+        "-f", "mp4", "-y", work->file("picture.mp4")};
+    return picture.start(arguments, true, work->file("picture.log"), error);
+}
+
+bool VideoEncoder::addFrame(const std::vector<std::uint8_t>& rgb, std::string* error) {
+    if (picture.write(rgb.data(), rgb.size())) return true;
+    return failed("the H.264 encoder stopped taking frames", work->file("picture.log"), error);
+}
+
+bool VideoEncoder::finish(const std::string& soundTrack, const std::string& output, std::string* error) {
+    if (!picture.finish()) return failed("the H.264 encoder failed", work->file("picture.log"), error);
+    const std::vector<std::string> arguments = {
+        "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", work->file("picture.mp4"),
+        "-i", soundTrack, "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
+        "-movflags", "+faststart", "-f", "mp4", "-y", output};
+    ChildProcess mux;
+    if (!mux.start(arguments, false, work->file("mux.log"), error)) return false;
+    if (!mux.finish()) return failed("muxing picture and sound failed", work->file("mux.log"), error);
+    return true;
+}
+
+bool VideoEncoder::failed(const std::string& what, const std::string& log, std::string* error) const {
+    const std::string detail = lastLogLine(log);
+    *error = detail.empty() ? what : what + ": " + detail;
+    return false;
+}

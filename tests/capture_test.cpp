@@ -1,0 +1,569 @@
+// The capture tool, run as a program against the bundled show and against a show made here whose
+// unveiled picture is one known grey: frame count and timing, the fades, the sound track against
+// the decoded music, repeatability, stills, the contact sheet, MP4 output, Ctrl+C, and every way
+// the command line can be wrong.
+#include "tools/scene_writer/scene_writer.h"
+
+#include <IL/il.h>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/working_directory.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string tool = CAPTURE_TOOL;
+const std::string bundledShow = VORTIQ_BINARY_DIR "/show";
+constexpr int rate = 44100;
+
+// ---- running the tool ------------------------------------------------------------------------
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the tool in the working directory with stdout and stderr captured; `environment`
+// entries ("K=V") replace or add to the test's own.
+ToolRun runTool(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> argv{tool};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> envp;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        const std::string name = variable.substr(0, variable.find('='));
+        const bool replaced = std::any_of(environment.begin(), environment.end(),
+                                          [&](const std::string& e) { return e.substr(0, e.find('=')) == name; });
+        if (!replaced) envp.push_back(variable);
+    }
+    envp.insert(envp.end(), environment.begin(), environment.end());
+    std::vector<char*> argp, envpp;
+    for (auto& a : argv) argp.push_back(a.data());
+    for (auto& e : envp) envpp.push_back(e.data());
+    argp.push_back(nullptr);
+    envpp.push_back(nullptr);
+
+    const std::string outPath = fs::temp_directory_path() / ("capture_out." + std::to_string(getpid()));
+    const std::string errPath = fs::temp_directory_path() / ("capture_err." + std::to_string(getpid()));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = -1;
+    ToolRun run;
+    if (posix_spawn(&child, tool.c_str(), &actions, nullptr, argp.data(), envpp.data()) == 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return run;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---- pictures and sound ----------------------------------------------------------------------
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;  // rows from the top
+    bool operator==(const Picture& other) const {
+        return width == other.width && height == other.height && rgb == other.rgb;
+    }
+    double mean() const {
+        double sum = 0.0;
+        for (std::uint8_t value : rgb) sum += value;
+        return rgb.empty() ? 0.0 : sum / rgb.size();
+    }
+    int maximum() const { return rgb.empty() ? 0 : *std::max_element(rgb.begin(), rgb.end()); }
+    const std::uint8_t* at(int x, int y) const { return &rgb[(std::size_t(y) * width + x) * 3]; }
+};
+
+// Images are read and written with their first row at the top.
+void useImageLibrary() {
+    static const bool initialised = [] {
+        ilInit();
+        ilOriginFunc(IL_ORIGIN_UPPER_LEFT);
+        ilEnable(IL_ORIGIN_SET);
+        return true;
+    }();
+    (void)initialised;
+}
+
+Picture loadPng(const std::string& path) {
+    useImageLibrary();
+    Picture picture;
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    if (ilLoad(IL_PNG, path.c_str()) && ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE)) {
+        picture.width = ilGetInteger(IL_IMAGE_WIDTH);
+        picture.height = ilGetInteger(IL_IMAGE_HEIGHT);
+        const ILubyte* data = ilGetData();
+        picture.rgb.assign(data, data + std::size_t(picture.width) * picture.height * 3);
+    }
+    ilDeleteImages(1, &image);
+    return picture;
+}
+
+std::string framePath(const std::string& folder, int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%05d.png", n);
+    return folder + name;
+}
+
+struct Sound {
+    int sampleRate = 0;
+    int channels = 0;
+    std::vector<float> samples;  // interleaved
+    std::size_t frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+Sound loadSound(const std::string& path) {
+    SF_INFO info{};
+    Sound sound;
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return sound;
+    sound.sampleRate = info.samplerate;
+    sound.channels = info.channels;
+    sound.samples.resize(std::size_t(info.frames * info.channels));
+    sound.samples.resize(std::size_t(sf_readf_float(file, sound.samples.data(), info.frames) * info.channels));
+    sf_close(file);
+    return sound;
+}
+
+// The program's fades, as it computes them for the frame at demo time n / fps.
+float veilIn(int n, int fps) {
+    const float elapsed = static_cast<float>(double(n) / fps) - 0.0f;
+    return elapsed > 4.0f ? 0.0f : 1.0f - elapsed / 4.0f;
+}
+
+// The fade-out's progress after frame n; a call past its end keeps the last value drawn.
+float veilOut(int n, int firstOut, int fps) {
+    const float start = static_cast<float>(double(firstOut) / fps);
+    float progress = 0.0f;
+    for (int k = firstOut; k <= n; ++k) {
+        const float elapsed = static_cast<float>(double(k) / fps) - start;
+        if (elapsed <= 4.0f) progress = elapsed / 4.0f;
+    }
+    return progress;
+}
+
+// ---- the shows -------------------------------------------------------------------------------
+
+// A show whose every view is one grey: a box around the whole camera path, lit only by the
+// global ambient light (its material reflects no diffuse light), so no face is brighter than
+// another. Its texture is plain white, so the texture stage leaves the lit colour as it is.
+void writeGreyBoxShow(const std::string& folder) {
+    fs::create_directories(folder + "/textures");
+    useImageLibrary();
+    ILuint white = 0;
+    ilGenImages(1, &white);
+    ilBindImage(white);
+    std::vector<ILubyte> texels(4 * 4 * 3, 255);
+    ilTexImage(4, 4, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, texels.data());
+    ilEnable(IL_FILE_OVERWRITE);
+    ASSERT_TRUE(ilSave(IL_PNG, (folder + "/textures/white.png").c_str()));
+    ilDeleteImages(1, &white);
+    sceneWriter::Scene scene;
+    sceneWriter::Mesh box;
+    const float x0 = -150, x1 = 150, y0 = -1300, y1 = 500, z0 = -150, z1 = 0;
+    box.positions = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
+                     {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
+    box.polygons = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
+    box.material = 0;
+    scene.meshes.push_back(box);
+    sceneWriter::Material grey;
+    grey.name = "grey";
+    grey.diffuse = sceneWriter::Vec3{0.0f, 0.0f, 0.0f};
+    grey.ambient = sceneWriter::Vec3{4.0f, 4.0f, 4.0f};
+    grey.diffuseTexture = "textures/white.png";
+    scene.materials.push_back(grey);
+    scene.cameras.push_back({"viewer", 45.0f});
+    sceneWriter::Node boxNode;
+    boxNode.name = "box";
+    boxNode.meshes = {0};
+    sceneWriter::Node cameraNode;
+    cameraNode.name = "viewer";
+    cameraNode.camera = 0;
+    scene.nodes = {boxNode, cameraNode};
+    ASSERT_TRUE(sceneWriter::saveFbx(scene, folder + "/scene.fbx"));
+}
+
+// Every sample chunk of frame n is the music times the level the program set while drawing
+// frame n: 1 up to 90 s, then 1 - fade-out progress.
+void expectMusicAtProgramLevel(const Sound& track, const Sound& music, int frames, int fps) {
+    ASSERT_EQ(track.sampleRate, rate);
+    ASSERT_EQ(track.channels, 2);
+    ASSERT_EQ(music.sampleRate, rate);
+    ASSERT_EQ(track.frames(), std::size_t(frames) * rate / fps) << "the track is as long as the picture, to the sample";
+    const int firstOut = 90 * fps + 1;
+    double fadeEnergy = 0.0;
+    for (int n = 0; n < frames; ++n) {
+        const float level = n < firstOut ? 1.0f : static_cast<float>(1.0 - veilOut(n, firstOut, fps));
+        const std::size_t first = std::size_t(n) * rate / fps * 2, last = std::size_t(n + 1) * rate / fps * 2;
+        double worst = 0.0;
+        for (std::size_t i = first; i < last; ++i) {
+            const float heard = i < music.samples.size() ? std::clamp(music.samples[i], -1.0f, 1.0f) : 0.0f;
+            worst = std::max(worst, std::fabs(double(track.samples[i]) - double(heard) * level));
+            if (n >= firstOut) fadeEnergy += double(heard) * heard;
+        }
+        ASSERT_LT(worst, 1e-6) << "frame " << n << " at level " << level;
+    }
+    EXPECT_GT(fadeEnergy, 1000.0) << "the music must be audible during the fade-out for this check to mean anything";
+}
+
+// ---- the bundled show: frames, sound, sheet, repeatability, stills ----------------------------
+
+TEST(CaptureOfBundledShow, WholeShowAsFramesAndSoundThenPartsAndStillsMatchIt) {
+    TemporaryWorkingDirectory work;
+    const ToolRun whole = runTool({"--show", bundledShow, "--size", "320x180", "--fps", "10", "--frames", "whole"});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(whole.err, "") << "no progress line when stderr is not a terminal";
+
+    // 942 frames: t = 0 .. 94.1 s, the last one the first frame after 94 s.
+    std::vector<std::string> expected;
+    for (int n = 0; n <= 941; ++n) expected.push_back(fs::path(framePath("", n)).filename().string());
+    expected.push_back("audio.wav");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entriesOf("whole"), expected);
+
+    const Picture first = loadPng(framePath("whole", 0));
+    const Picture last = loadPng(framePath("whole", 941));
+    ASSERT_EQ(first.width, 320);
+    ASSERT_EQ(first.height, 180);
+    EXPECT_EQ(first.maximum(), 0) << "the fade-in starts opaque";
+    EXPECT_EQ(last.maximum(), 0) << "the show's last frame is presented black";
+    EXPECT_GT(loadPng(framePath("whole", 450)).mean(), 20.0);
+    EXPECT_GT(loadPng(framePath("whole", 940)).maximum(), 0) << "at 94.0 s the show has not ended yet";
+
+    expectMusicAtProgramLevel(loadSound("whole/audio.wav"), loadSound(bundledShow + "/vortiq.ogg"), 942, 10);
+
+    // A second run over part of the show gives the same frames and the same stretch of sound.
+    const ToolRun part = runTool({"--show", bundledShow, "--size", "320x180", "--fps", "10", "--frames", "part",
+                                  "--from", "20", "--to", "50"});
+    ASSERT_EQ(part.exitCode, 0) << part.err;
+    EXPECT_EQ(entriesOf("part").size(), 301u + 1u) << "frames 200 to 500 and the sound";
+    for (int n = 200; n <= 500; ++n) {
+        ASSERT_TRUE(loadPng(framePath("part", n)) == loadPng(framePath("whole", n))) << "frame " << n;
+    }
+    const Sound wholeSound = loadSound("whole/audio.wav"), partSound = loadSound("part/audio.wav");
+    ASSERT_EQ(partSound.frames(), 301u * 4410u);
+    EXPECT_TRUE(std::equal(partSound.samples.begin(), partSound.samples.end(), wholeSound.samples.begin() + 200 * 4410 * 2));
+
+    // A still at 50 s is frame 500.
+    const ToolRun still = runTool({"--show", bundledShow, "--size", "320x180", "--fps", "10", "--still", "50",
+                                   "--out", "still.png"});
+    ASSERT_EQ(still.exitCode, 0) << still.err;
+    EXPECT_TRUE(loadPng("still.png") == loadPng(framePath("whole", 500)));
+    EXPECT_EQ(entriesOf("."), (std::vector<std::string>{"part", "still.png", "whole"}))
+        << "no temporary file is left behind";
+}
+
+// The sheet, made in the same run as frames at twice its tile size: each tile is its frame
+// averaged over 2 x 2 pixels, at 0, 5, ..., 90 s, four to a row, each labelled.
+TEST(CaptureOfBundledShow, ContactSheetShowsEveryFiveSecondsScaledAndLabelled) {
+    TemporaryWorkingDirectory work;
+    const ToolRun run = runTool({"--show", bundledShow, "--size", "640x360", "--fps", "2", "--frames", "frames",
+                                 "--sheet", "sheet.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Picture sheet = loadPng("sheet.png");
+    constexpr int margin = 8, strip = 22, tileWidth = 320, tileHeight = 180, background = 40;
+    ASSERT_EQ(sheet.width, 4 * tileWidth + 5 * margin);
+    ASSERT_EQ(sheet.height, 5 * (tileHeight + strip) + 6 * margin);
+    std::vector<Picture> labels;
+    for (int k = 0; k < 20; ++k) {
+        SCOPED_TRACE(std::to_string(k * 5) + " s");
+        const int left = margin + (k % 4) * (tileWidth + margin), top = margin + (k / 4) * (tileHeight + strip + margin);
+        Picture tile{tileWidth, tileHeight, {}}, label{tileWidth, strip, {}};
+        for (int y = 0; y < tileHeight + strip; ++y) {
+            Picture& part = y < tileHeight ? tile : label;
+            const std::uint8_t* row = sheet.at(left, top + y);
+            part.rgb.insert(part.rgb.end(), row, row + tileWidth * 3);
+        }
+        if (k == 19) {
+            EXPECT_EQ(tile.maximum(), background) << "the cell after 90 s stays empty";
+            EXPECT_EQ(label.maximum(), background);
+            continue;
+        }
+        const Picture frame = loadPng(framePath("frames", k * 10));
+        ASSERT_EQ(frame.width, 640);
+        int worst = 0;
+        for (int y = 0; y < tileHeight; ++y) {
+            for (int x = 0; x < tileWidth; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    const int sum = frame.at(2 * x, 2 * y)[c] + frame.at(2 * x + 1, 2 * y)[c] +
+                                    frame.at(2 * x, 2 * y + 1)[c] + frame.at(2 * x + 1, 2 * y + 1)[c];
+                    worst = std::max(worst, std::abs(tile.at(x, y)[c] * 4 - sum));
+                }
+            }
+        }
+        EXPECT_LE(worst, 2) << "the tile is the frame averaged over 2 x 2 pixels (times 4, rounded)";
+        EXPECT_GT(label.maximum(), 200) << "a label is painted";
+        labels.push_back(label);
+    }
+    for (std::size_t k = 1; k < labels.size(); ++k) EXPECT_FALSE(labels[k] == labels[k - 1]) << "labels differ";
+}
+
+// ---- the fades, exactly, on a show of one grey ------------------------------------------------
+
+// At 8 frames per second a step of the fades is 1/32 of the grey, so a frame drawn at the wrong
+// time shows; and a frame's stretch of sound is 5512.5 samples, so the sound track must count
+// fractions to stay as long as the picture.
+TEST(CaptureOfGreyShow, FadesScaleTheUnveiledPictureByOneMinusAlphaAndTheMusicFollows) {
+    TemporaryWorkingDirectory work;
+    constexpr int fps = 8, lastFrame = 94 * fps + 1, firstOut = 90 * fps + 1;
+    writeGreyBoxShow(work.path() + "/show");
+    fs::copy_file(bundledShow + "/vortiq.ogg", "show/vortiq.ogg");
+    const ToolRun run = runTool({"--show", "show", "--size", "320x180", "--fps", std::to_string(fps), "--frames", "frames"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(entriesOf("frames").size(), std::size_t(lastFrame + 1 + 1)) << "frames 0 to 753 and the sound";
+
+    // Unveiled, from 4 s to 90 s, every pixel is the same grey in every frame.
+    const int grey = loadPng(framePath("frames", 5 * fps)).rgb.at(0);
+    ASSERT_GT(grey, 100) << "the box must fill the view brightly for the fades to be measured";
+    for (int n = 4 * fps + 1; n < firstOut; ++n) {
+        const Picture frame = loadPng(framePath("frames", n));
+        ASSERT_EQ(frame.width, 320);
+        ASSERT_EQ(frame.maximum(), grey) << "frame " << n;
+        ASSERT_EQ(*std::min_element(frame.rgb.begin(), frame.rgb.end()), grey) << "frame " << n;
+    }
+
+    // Veiled: each channel of every pixel is grey * (1 - alpha), to within 2 of 255.
+    auto expectVeiled = [&](int n, float alpha) {
+        const Picture frame = loadPng(framePath("frames", n));
+        const double expected = grey * (1.0 - alpha);
+        double worst = 0.0;
+        for (std::uint8_t value : frame.rgb) worst = std::max(worst, std::fabs(value - expected));
+        EXPECT_LE(worst, 2.0) << "frame " << n << ", alpha " << alpha << ", expected " << expected;
+    };
+    for (int n = 0; n <= 4 * fps; ++n) expectVeiled(n, veilIn(n, fps));
+    for (int n = firstOut; n < lastFrame; ++n) expectVeiled(n, veilOut(n, firstOut, fps));
+    EXPECT_EQ(loadPng(framePath("frames", lastFrame)).maximum(), 0);
+
+    expectMusicAtProgramLevel(loadSound("frames/audio.wav"), loadSound("show/vortiq.ogg"), lastFrame + 1, fps);
+}
+
+// ---- MP4 -------------------------------------------------------------------------------------
+
+struct Probe {
+    std::vector<std::map<std::string, std::string>> streams;
+};
+
+Probe probe(const std::string& path) {
+    const std::string listing = "probe.txt";
+    const std::string command = "ffprobe -v error -count_frames -show_entries "
+                                "stream=codec_type,codec_name,pix_fmt,width,height,nb_read_frames,duration "
+                                "-of compact=p=0 '" + path + "' > " + listing;
+    Probe result;
+    if (std::system(command.c_str()) != 0) return result;
+    for (const std::string& line : linesOf(readFile(listing))) {
+        std::map<std::string, std::string> fields;
+        std::stringstream in(line);
+        for (std::string field; std::getline(in, field, '|');) {
+            const auto equals = field.find('=');
+            if (equals != std::string::npos) fields[field.substr(0, equals)] = field.substr(equals + 1);
+        }
+        result.streams.push_back(fields);
+    }
+    fs::remove(listing);
+    return result;
+}
+
+void expectPlayableMp4(const std::string& path, long long frames, int fps) {
+    const Probe found = probe(path);
+    ASSERT_EQ(found.streams.size(), 2u) << path;
+    auto& video = found.streams[0];
+    auto& audio = found.streams[1];
+    EXPECT_EQ(video.at("codec_type"), "video");
+    EXPECT_EQ(video.at("codec_name"), "h264");
+    EXPECT_EQ(video.at("pix_fmt"), "yuv420p");
+    EXPECT_EQ(video.at("width"), "320");
+    EXPECT_EQ(video.at("height"), "180");
+    EXPECT_EQ(std::stoll(video.at("nb_read_frames")), frames);
+    EXPECT_EQ(audio.at("codec_type"), "audio");
+    EXPECT_EQ(audio.at("codec_name"), "aac");
+    EXPECT_NEAR(std::stod(audio.at("duration")), double(frames) / fps, 0.05) << "the sound lasts as long as the picture";
+}
+
+TEST(CaptureToMp4, ThreeSecondsGiveH264AndAacWithEveryFrame) {
+    TemporaryWorkingDirectory work;
+    fs::create_directory("videos");
+    const ToolRun run = runTool({"--show", bundledShow, "--size", "320x180", "--fps", "10", "--to", "3", "--out",
+                                 "videos/clip.mp4"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(entriesOf("videos"), std::vector<std::string>{"clip.mp4"});
+    expectPlayableMp4("videos/clip.mp4", 31, 10);  // t = 0 .. 3.0 s, the frame at 3.0 s included
+}
+
+// Under a terminal the progress line counts frames; Ctrl+C then ends the show through its own
+// loop, and the video written so far is finished and plays.
+TEST(CaptureToMp4, CtrlCKeepsAPlayableVideoOfTheFramesSoFar) {
+    TemporaryWorkingDirectory work;
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(tool.c_str(), tool.c_str(), "--show", bundledShow.c_str(), "--size", "320x180", "--fps", "30", "--out",
+              "run.mp4", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string screen;
+    const std::regex progress(R"(frame (\d+)/2821  [0-9.]+ s  [0-9.]+ fps  \d+:\d\d left)");
+    bool interrupted = false;
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
+        screen.append(buffer, std::size_t(got));
+        std::smatch match;
+        const std::string latest = screen.substr(screen.rfind('\r') == std::string::npos ? 0 : screen.rfind('\r'));
+        if (!interrupted && std::regex_search(latest, match, progress) && std::stoi(match[1]) >= 30) {
+            kill(child, SIGINT);
+            interrupted = true;
+        }
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(interrupted) << screen;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130) << screen;
+    EXPECT_EQ(entriesOf("."), std::vector<std::string>{"run.mp4"});
+
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(screen, match, std::regex(R"(frame (\d+)/2821[^\r]*\r?\n)"))) << "the last state stays";
+    const Probe found = probe("run.mp4");
+    ASSERT_EQ(found.streams.size(), 2u);
+    const long long frames = std::stoll(found.streams[0].at("nb_read_frames"));
+    EXPECT_GE(frames, 31);
+    EXPECT_LT(frames, 2822) << "the show did not run to its end";
+    expectPlayableMp4("run.mp4", frames, 30);
+}
+
+// ---- the command line ------------------------------------------------------------------------
+
+TEST(CaptureCommandLine, HelpAndVersion) {
+    const ToolRun help = runTool({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: vortiq-capture [options]\n", 0), 0u) << help.out;
+    for (const char* option : {"--size", "--fps", "--out", "--frames", "--from", "--to", "--still", "--sheet", "--show"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    const ToolRun version = runTool({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "vortiq-capture 0.1.0\n");
+}
+
+struct FailingCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "SHOW" stands for the bundled show; outputs go to out/
+    std::vector<std::string> environment;
+    std::string message;  // part of the tool's one line
+    bool programSpoke;    // the program's own message box text comes before it
+};
+
+TEST(CaptureCommandLine, EveryFailureSaysWhyExitsWith2AndLeavesNoFile) {
+    TemporaryWorkingDirectory work;
+    fs::create_directory("empty_show");
+    fs::create_directory("broken_show");
+    std::ofstream("broken_show/SCENE.FBX") << "not a scene at all\n";
+    // An encoder that refuses to work, as one built without H.264 would.
+    fs::create_directory("bin");
+    std::ofstream("bin/ffmpeg") << "#!/bin/sh\necho 'Unknown encoder libx264' >&2\nexit 1\n";
+    fs::permissions("bin/ffmpeg", fs::perms::owner_all);
+    const std::string failingEncoder = "PATH=" + work.path() + "/bin:" + std::getenv("PATH");
+    const std::vector<FailingCase> cases = {
+        {"unknown option", {"--frobnicate"}, {}, "unknown option --frobnicate", false},
+        {"stray argument", {"show"}, {}, "unexpected argument show", false},
+        {"missing value", {"--out"}, {}, "--out needs a value", false},
+        {"size without height", {"--size", "320x"}, {}, "--size 320x: give WxH", false},
+        {"size too small", {"--size", "8x8"}, {}, "--size 8x8: give WxH", false},
+        {"odd size for MP4", {"--size", "321x180"}, {}, "even width and height", false},
+        {"zero rate", {"--fps", "0"}, {}, "--fps 0: give a whole number", false},
+        {"fractional rate", {"--fps", "2.5"}, {}, "--fps 2.5: give a whole number", false},
+        {"negative time", {"--from", "-1"}, {}, "--from -1: give a time in seconds", false},
+        {"end before start", {"--from", "10", "--to", "5"}, {}, "--to must not come before --from", false},
+        {"still as MP4", {"--still", "5", "--out", "out/x.mp4"}, {}, "--still needs --out FILE.png", false},
+        {"still with a range", {"--still", "5", "--to", "6", "--out", "out/x.png"}, {}, "does not combine", false},
+        {"PNG without still", {"--out", "out/x.png"}, {}, "only with --still", false},
+        {"two outputs", {"--out", "out/x.mp4", "--frames", "out/f"}, {}, "two different outputs", false},
+        {"range without a video", {"--sheet", "out/s.png", "--to", "5"}, {}, "--from and --to choose part of a video", false},
+        {"sheet not PNG", {"--sheet", "out/s.jpg"}, {}, "the sheet is a PNG file", false},
+        {"missing show folder", {"--show", "no_such_show"}, {}, "cannot enter the show folder no_such_show", false},
+        {"show without scene", {"--show", "empty_show"}, {}, "no scene.fbx in", false},
+        {"output folder missing", {"--show", "SHOW", "--out", "out/missing/x.mp4"}, {}, "cannot write", false},
+        {"frames folder's parent missing", {"--show", "SHOW", "--frames", "out/missing/f"}, {}, "cannot make the folder", false},
+        {"no encoder", {"--show", "SHOW", "--out", "out/x.mp4"}, {"PATH=/nonexistent"}, "ffmpeg, the video encoder, is not on PATH", false},
+        {"encoder that fails", {"--show", "SHOW", "--size", "320x180", "--fps", "10", "--to", "20", "--out", "out/x.mp4"},
+         {failingEncoder}, "Unknown encoder libx264", false},
+        {"scene that does not import", {"--show", "broken_show", "--frames", "out/f"}, {}, "the show failed: Could not load the scene", true},
+        {"still after the end", {"--show", "SHOW", "--size", "64x36", "--fps", "2", "--still", "100", "--out", "out/x.png"}, {},
+         "the show ended at 94.5 s, before --still 100 s", false},
+    };
+    for (const FailingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directory("out");
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.arguments) arguments.push_back(argument == "SHOW" ? bundledShow : argument);
+        const ToolRun run = runTool(arguments, c.environment);
+        EXPECT_EQ(run.exitCode, 2);
+        const std::vector<std::string> lines = linesOf(run.err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.size() > 1, c.programSpoke) << run.err;
+        EXPECT_EQ(lines.back().rfind("vortiq-capture: ", 0), 0u) << run.err;
+        EXPECT_NE(lines.back().find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(entriesOf("out"), std::vector<std::string>{}) << "nothing is left behind";
+        fs::remove_all("out");
+    }
+    EXPECT_EQ(entriesOf("."), (std::vector<std::string>{"bin", "broken_show", "empty_show"}));
+}
+
+}  // namespace
