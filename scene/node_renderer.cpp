@@ -1,11 +1,16 @@
-// Draws the node tree in immediate mode: each node's transformation, its meshes, then its children.
+// Draws the node tree: each node's transformation, its meshes, then its children. Each mesh's
+// faces are recorded once into a display list at load and replayed every frame; the material,
+// lighting and colour-material switches are still made per mesh every frame.
 #include "scene/scene.h"
 
 #include <GL/gl.h>
 
 #include <array>
+#include <climits>
 
 namespace {
+
+bool immediateDrawing = false;
 
 // Deeper nodes are not drawn: a sane tree is far shallower, and recursion must stay bounded.
 constexpr int deepestNode = 1024;
@@ -105,21 +110,88 @@ void sendVertex(const aiMesh& mesh, unsigned k) {
     glVertex3fv(&mesh.mVertices[k].x);
 }
 
-void drawFaces(const aiMesh& mesh) {
-    if (!mesh.mFaces) {
-        return;
-    }
-    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+// Separate points, lines or triangles in one glBegin/glEnd pair draw what they draw in pairs of
+// their own; polygons cannot share one.
+bool joinable(GLenum primitive) { return primitive != GL_POLYGON; }
+
+// Sends the drawable faces among faces [first, last) in order. Joined, consecutive faces of a
+// joinable primitive share one glBegin/glEnd pair; otherwise each face has its own.
+void sendFaces(const aiMesh& mesh, unsigned first, unsigned last, bool joined) {
+    bool open = false;
+    GLenum openPrimitive = GL_POLYGON;
+    for (unsigned f = first; f < last; ++f) {
         const aiFace& face = mesh.mFaces[f];
         if (!drawable(face, mesh)) {
             continue;
         }
-        glBegin(primitiveFor(face.mNumIndices));
+        const GLenum primitive = primitiveFor(face.mNumIndices);
+        if (open && !(joined && joinable(primitive) && primitive == openPrimitive)) {
+            glEnd();
+            open = false;
+        }
+        if (!open) {
+            glBegin(primitive);
+            open = true;
+            openPrimitive = primitive;
+        }
         for (unsigned i = 0; i < face.mNumIndices; ++i) {
             sendVertex(mesh, face.mIndices[i]);
         }
+    }
+    if (open) {
         glEnd();
     }
+}
+
+unsigned faceCount(const aiMesh& mesh) { return mesh.mFaces ? mesh.mNumFaces : 0; }
+
+// The end of the run of faces from `first` on that draw with one primitive; skipped faces do
+// not end a run.
+unsigned runEnd(const aiMesh& mesh, unsigned first) {
+    bool seen = false;
+    GLenum runPrimitive = GL_POLYGON;
+    unsigned f = first;
+    for (; f < faceCount(mesh); ++f) {
+        const aiFace& face = mesh.mFaces[f];
+        if (!drawable(face, mesh)) {
+            continue;
+        }
+        const GLenum primitive = primitiveFor(face.mNumIndices);
+        if (seen && primitive != runPrimitive) {
+            break;
+        }
+        seen = true;
+        runPrimitive = primitive;
+    }
+    return f;
+}
+
+unsigned runCount(const aiMesh& mesh) {
+    unsigned runs = 0;
+    for (unsigned first = 0; first < faceCount(mesh); first = runEnd(mesh, first)) {
+        ++runs;
+    }
+    return runs;
+}
+
+// Records each run of one primitive in a list of its own, `firstRun` on, and the mesh's list
+// `name` as the calls of those lists in order; returns the next free name. The driver replays a
+// list that mixes primitives with all but the first lost in feedback mode.
+GLuint recordMesh(const aiMesh& mesh, GLuint name, GLuint firstRun) {
+    GLuint run = firstRun;
+    for (unsigned first = 0; first < faceCount(mesh); ++run) {
+        const unsigned last = runEnd(mesh, first);
+        glNewList(run, GL_COMPILE);
+        sendFaces(mesh, first, last, true);
+        glEndList();
+        first = last;
+    }
+    glNewList(name, GL_COMPILE);
+    for (GLuint called = firstRun; called < run; ++called) {
+        glCallList(called);
+    }
+    glEndList();
+    return run;
 }
 
 // Walks the tree on GL's model-view stack while it has room, and composes the transformations
@@ -198,7 +270,11 @@ private:
             scene.applyMaterial(scene.importedScene->mMaterials[mesh->mMaterialIndex]);
             setSwitch(GL_LIGHTING, mesh->HasNormals());
             setSwitch(GL_COLOR_MATERIAL, mesh->HasVertexColors(0));
-            drawFaces(*mesh);
+            if (immediateDrawing || scene.meshListBase == 0) {
+                sendFaces(*mesh, 0, faceCount(*mesh), false);
+            } else {
+                glCallList(scene.meshListBase + node.mMeshes[i]);
+            }
         }
     }
 
@@ -208,6 +284,8 @@ private:
 };
 
 }  // namespace
+
+void useImmediateDrawing(bool immediate) { immediateDrawing = immediate; }
 
 bool hasTextureCoords(const aiMesh* mesh) {
     return mesh->mTextureCoords[0] != nullptr && mesh->mNumVertices > 0;
@@ -220,4 +298,29 @@ void Scene::drawNode(float scale, const aiNode* node) {
     GLint depth = 0;
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
     NodeWalk(*this, scale, modelViewStackLimit() - depth).onStack(*node, 0);
+}
+
+// Without a current context no names are given, and the meshes are sent face by face instead.
+void Scene::recordMeshes() {
+    const unsigned meshCount = importedScene->mMeshes ? importedScene->mNumMeshes : 0;
+    unsigned long long names = meshCount;
+    for (unsigned m = 0; m < meshCount; ++m) {
+        if (const aiMesh* mesh = importedScene->mMeshes[m]) {
+            names += runCount(*mesh);
+        }
+    }
+    if (meshCount == 0 || names > INT_MAX) {
+        return;
+    }
+    const GLuint first = glGenLists(static_cast<GLsizei>(names));
+    if (first == 0) {
+        return;
+    }
+    GLuint nextRun = first + meshCount;
+    for (unsigned m = 0; m < meshCount; ++m) {
+        if (const aiMesh* mesh = importedScene->mMeshes[m]) {
+            nextRun = recordMesh(*mesh, first + m, nextRun);
+        }
+    }
+    meshListBase = first;
 }

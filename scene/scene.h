@@ -20,6 +20,10 @@ using Matrix4 = aiMatrix4x4;
 
 bool hasTextureCoords(const aiMesh* mesh);
 
+// True sends every face vertex by vertex each frame instead of replaying the meshes recorded at
+// load: the reference that tests and benchmarks hold the recorded drawing to. Off by default.
+void useImmediateDrawing(bool immediate);
+
 class Scene {
 public:
     Scene();
@@ -30,6 +34,8 @@ public:
     void applyMaterial(const aiMaterial* material);
     void drawNode(float scale, const aiNode* node);
     void drawSceneFrame(float t);
+    // Records each mesh's faces into a display list; needs the GL context current.
+    void recordMeshes();
 
     Assimp::Importer importer;
     const aiScene* importedScene = nullptr;
@@ -42,4 +48,8 @@ public:
 
     // Why the scene could not be loaded; empty when it was. A scene that failed is never drawn.
     std::string loadFailure;
+
+    // The display list of mesh 0, mesh i's being meshListBase + i; 0 when none were recorded.
+    // Like the textures, the lists are kept until the context ends.
+    unsigned meshListBase = 0;
 };
