@@ -32,6 +32,7 @@ constexpr int outputChannels = 2;
 constexpr Uint16 deviceBufferFrames = 1024;    // about 23 ms: how late a volume change is heard
 constexpr sf_count_t decodeBlockFrames = 1024;
 constexpr std::size_t aheadFrames = 16384;     // about 0.37 s decoded ahead of the mixer
+constexpr int highestFileRate = 384000;
 
 // An opened music file, one or two channels; the decoder closes it.
 struct DecodeSource {
@@ -336,8 +337,9 @@ bool openDevice(AudioOutput& output, int rate) {
     return true;
 }
 
-// The file must be a non-empty regular file that libsndfile can decode, of one or two channels
-// and of a known length (a cut-off Ogg file has none): anything else is refused before a byte of
+// The file must be a non-empty regular file that libsndfile can decode, of one or two channels,
+// of a known length (a cut-off Ogg file has none) and of a sample rate real audio uses (a forged
+// rate of billions would cost the resampler gigabytes): anything else is refused before a byte of
 // music is read, so that a FIFO or a device can never block the caller.
 bool openSource(const char* name, DecodeSource* source) {
     std::string path = findPlatformFile(name);
@@ -352,7 +354,7 @@ bool openSource(const char* name, DecodeSource* source) {
         file = sf_open_fd(descriptor, SFM_READ, &format, SF_FALSE);
     }
     bool playable = file && format.frames > 0 && format.frames != SF_COUNT_MAX && format.samplerate > 0 &&
-                    (format.channels == 1 || format.channels == 2);
+                    format.samplerate <= highestFileRate && (format.channels == 1 || format.channels == 2);
     if (!playable) {
         if (file) sf_close(file);
         close(descriptor);

@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -15,6 +16,11 @@ PlatformRenderContext* currentContext = nullptr;
 
 bool contextExists(HGLRC context) {
     return context && std::find(renderContexts.begin(), renderContexts.end(), context) != renderContexts.end();
+}
+
+bool offscreenVideo() {
+    static const bool offscreen = std::string(SDL_GetCurrentVideoDriver()) == "offscreen";
+    return offscreen;
 }
 
 bool deviceContextValid(HDC deviceContext) {
@@ -125,6 +131,9 @@ BOOL SwapBuffers(HDC deviceContext) {
     HWND window = deviceContext->window;
     platformNotifySwap(window->clientWidth, window->clientHeight);
     SDL_GL_SwapWindow(window->sdlWindow);
+    // An offscreen surface presents nothing, so nothing would ever wait for the frames queued
+    // behind it: without a finish, a software driver's queue grows for as long as the show runs.
+    if (offscreenVideo()) glFinish();
     return TRUE;
 }
 

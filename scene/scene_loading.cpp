@@ -2,14 +2,18 @@
 #include "scene/scene.h"
 
 #include "platform/paths.h"
+#include "scene/scene_file_check.h"
 #include "window/gl_window.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <assimp/postprocess.h>
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -21,19 +25,58 @@ static_assert(qualityPreset == aiProcessPreset_TargetRealtime_Quality);
 constexpr unsigned importFlags = qualityPreset | aiProcess_ValidateDataStructure;
 
 constexpr long long largestSceneFile = 256LL * 1024 * 1024;
+// The importer recurses once per nesting level of the file (under 0.6 KiB of stack a level) and once
+// per model and per node down the node tree (up to 1.2 KiB). The file check bounds the nesting at
+// 200,000 levels and the models at 20,000, so 1 GiB leaves ample room; only touched pages take memory.
+constexpr std::size_t importStackSize = std::size_t{1} << 30;
 constexpr float degreesPerRadian = 57.29578f;
 constexpr float nearDistance = 0.01f;
 constexpr double farDistance = 1000.0;
 constexpr float lightRaise = 400.0f;
 
-// Why the file may not even be handed to the importer; empty when it may.
+// Why the file may not even be handed to the importer; empty when it may. A missing file is left
+// to the importer, which names it.
 std::string refusal(const char* path) {
     const std::string found = findPlatformFile(path);
     struct stat info {};
-    if (!found.empty() && stat(found.c_str(), &info) == 0 && info.st_size > largestSceneFile) {
+    if (found.empty() || stat(found.c_str(), &info) != 0) {
+        return {};
+    }
+    if (info.st_size > largestSceneFile) {
         return "the scene file is larger than 256 MiB";
     }
-    return {};
+    std::ifstream file(found, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return sceneFileRefusal(bytes);
+}
+
+struct ImportRun {
+    Assimp::Importer* importer;
+    const char* path;
+    const aiScene* scene;
+};
+
+void* runImport(void* argument) {
+    auto* run = static_cast<ImportRun*>(argument);
+    run->scene = run->importer->ReadFile(run->path, importFlags);
+    return nullptr;
+}
+
+// Imports on a thread with a large stack, waited for at once: the program stays one thread in effect.
+bool importOnLargeStack(Scene& scene) {
+    ImportRun run{&scene.importer, scene.scenePath, nullptr};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, importStackSize);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attributes, runImport, &run) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) {
+        return false;
+    }
+    pthread_join(thread, nullptr);
+    scene.importedScene = run.scene;
+    return true;
 }
 
 // Replaces the window's projection by camera 0's; a camera whose values are not finite leaves it.
@@ -90,6 +133,7 @@ void finishLoading(Scene& scene) {
     scene.loadTextures();
     setProjection(*scene.importedScene);
     setLighting(*scene.importedScene);
+    scene.recordMeshes();
 }
 
 }  // namespace
@@ -100,7 +144,10 @@ Scene::Scene() {
     if (!loadFailure.empty()) {
         return;
     }
-    importedScene = importer.ReadFile(scenePath, importFlags);
+    if (!importOnLargeStack(*this)) {
+        loadFailure = "no thread could be started for the import";
+        return;
+    }
     if (!importedScene) {
         const std::string reason = importer.GetErrorString();
         loadFailure = reason.empty() ? "the scene could not be imported" : reason;

@@ -1,6 +1,8 @@
 // The texture cache: every diffuse texture the materials name, read and uploaded once.
 #include "scene/scene.h"
 
+#include "scene/texture_file_check.h"
+
 #include <GL/gl.h>
 #include <IL/il.h>
 #include <assimp/material.h>
@@ -43,6 +45,16 @@ void uploadBoundImage() {
                  ilGetData());
 }
 
+// Wider or taller than this is a missing texture: the GL could not take it, and nothing the show
+// needs comes near it.
+constexpr GLint largestTextureSide = 8192;
+
+GLint largestSide() {
+    GLint glLimit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glLimit);
+    return glLimit < largestTextureSide ? glLimit : largestTextureSide;
+}
+
 }  // namespace
 
 void Scene::loadTextures() {
@@ -64,7 +76,11 @@ TextureImage* TextureImage::load(const char* path) {
     imageId = ilGenImage();
     glGenTextures(1, &textureName);
     ilBindImage(imageId);
-    ilLoadImage(path);
+    // A file that is refused costs its picture as a failed load does: the bound image stays empty.
+    const ILenum type = textureFileType(path, largestSide());
+    if (type != IL_TYPE_UNKNOWN) {
+        ilLoad(type, path);
+    }
     ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE);
     glBindTexture(GL_TEXTURE_2D, textureName);
     setLinearFiltering();

@@ -369,9 +369,25 @@ TEST_F(AudioTest, UnplayableFilesGiveNoStreamAndSilence) {
     writeBytes("noise.ogg", noise);
     fs::create_directory("folder.ogg");
     ASSERT_EQ(mkfifo("pipe.ogg", 0600), 0);
+    // A real WAV whose header claims two billion samples a second.
+    SF_INFO wav{};
+    wav.samplerate = 44100;
+    wav.channels = 1;
+    wav.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* forged = sf_open("forged-rate.wav", SFM_WRITE, &wav);
+    ASSERT_NE(forged, nullptr);
+    std::vector<short> silence(4410, 0);
+    sf_write_short(forged, silence.data(), static_cast<sf_count_t>(silence.size()));
+    sf_close(forged);
+    std::string header = readBytes("forged-rate.wav");
+    ASSERT_EQ(header.substr(12, 4), "fmt ");
+    const std::uint32_t forgedRate = 2000000000u;
+    for (int i = 0; i < 4; ++i) header[24 + i] = static_cast<char>(forgedRate >> (8 * i));
+    writeBytes("forged-rate.wav", header);
 
     ASSERT_NO_FATAL_FAILURE(initDevice());
-    for (const char* name : {"missing.ogg", "empty.ogg", "cut-in-header.ogg", "cut-in-music.ogg", "text.ogg", "noise.ogg", "folder.ogg", "pipe.ogg"}) {
+    for (const char* name : {"missing.ogg", "empty.ogg", "cut-in-header.ogg", "cut-in-music.ogg", "text.ogg", "noise.ogg",
+                             "folder.ogg", "pipe.ogg", "forged-rate.wav"}) {
         SCOPED_TRACE(name);
         HSTREAM stream = BASS_StreamCreateFile(FALSE, name, 0, 0, BASS_STREAM_AUTOFREE);
         EXPECT_EQ(stream, 0u);

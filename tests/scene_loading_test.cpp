@@ -270,7 +270,7 @@ TEST_F(LoadingTest, NonFiniteProjectionKeepsTheWindowsProjection) {
 }
 
 TEST_F(LoadingTest, SceneWithoutRootIsRefusedBeforeAnyLoading) {
-    auto scene = makeScene(nullptr, {}, {makeMaterial({"a.ppm"})});
+    auto scene = makeScene(nullptr, {}, {makeMaterial({"a.tga"})});
     setCameras(*scene, {cameraWithFieldOfView(1.0f)});
     setLights(*scene, {light({1, 1, 1}, {1, 1, 1}, {0, 0, 0})});
     const Scene& loaded = adopt(std::move(scene));
@@ -326,7 +326,7 @@ sceneWriter::Scene fixtureScene() {
     sceneWriter::Material rings;
     rings.name = "rings";
     rings.diffuse = sceneWriter::Vec3{1, 1, 1};
-    rings.diffuseTexture = "textures\\rings.ppm";
+    rings.diffuseTexture = "textures\\rings.tga";
     scene.materials = {rings};
     scene.cameras = {{"eye", 60.0f}};
     scene.lights = {{"lamp", {1.0f, 0.5f, 0.25f}, 50.0f}};
@@ -360,7 +360,7 @@ TEST_F(LoadingTest, ImportsTheSceneFileWithItsTexturesCameraAndLight) {
         SetUp();
         ASSERT_TRUE(sceneWriter::saveFbx(fixtureScene(), fileName));
         std::filesystem::create_directory("textures");
-        writePpm("textures/rings.ppm", 2, 1, {255, 0, 0, 0, 0, 255});
+        writeTgaRgb("textures/rings.tga", 2, 1, {255, 0, 0, 0, 0, 255});
 
         Scene loaded;
         ASSERT_TRUE(loaded.loadFailure.empty()) << loaded.loadFailure;
@@ -378,8 +378,8 @@ TEST_F(LoadingTest, ImportsTheSceneFileWithItsTexturesCameraAndLight) {
         EXPECT_NEAR(diffuse[1], 0.25f, 1e-5f);
         EXPECT_NEAR(diffuse[2], 0.125f, 1e-5f);
 
-        ASSERT_EQ(loaded.textureByPath.count("textures\\rings.ppm"), 1u);
-        glBindTexture(GL_TEXTURE_2D, loaded.textureByPath.at("textures\\rings.ppm")->textureName);
+        ASSERT_EQ(loaded.textureByPath.count("textures\\rings.tga"), 1u);
+        glBindTexture(GL_TEXTURE_2D, loaded.textureByPath.at("textures\\rings.tga")->textureName);
         Pixels rgb(6);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());

@@ -160,10 +160,10 @@ TEST_F(MaterialTest, KeySetsGiveTheirGlState) {
 }
 
 TEST_F(MaterialTest, UntexturedAfterTexturedKeepsTheTexture) {
-    writePpm("wood.ppm", 1, 1, {200, 100, 50});
-    auto scene = makeScene(makeNode(aiMatrix4x4()), {}, {makeMaterial({"wood.ppm"}), makeMaterial()});
+    writeTgaRgb("wood.tga", 1, 1, {200, 100, 50});
+    auto scene = makeScene(makeNode(aiMatrix4x4()), {}, {makeMaterial({"wood.tga"}), makeMaterial()});
     Scene loaded(scene.get());
-    const GLuint wood = loaded.textureByPath.at("wood.ppm")->textureName;
+    const GLuint wood = loaded.textureByPath.at("wood.tga")->textureName;
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
 
@@ -181,15 +181,15 @@ TEST_F(MaterialTest, UntexturedAfterTexturedKeepsTheTexture) {
 }
 
 TEST_F(MaterialTest, TexturePathMissingFromTheCacheLeavesTheTextureState) {
-    writePpm("wood.ppm", 1, 1, {200, 100, 50});
-    auto scene = makeScene(makeNode(aiMatrix4x4()), {}, {makeMaterial({"wood.ppm"})});
+    writeTgaRgb("wood.tga", 1, 1, {200, 100, 50});
+    auto scene = makeScene(makeNode(aiMatrix4x4()), {}, {makeMaterial({"wood.tga"})});
     Scene loaded(scene.get());
     const std::size_t entries = loaded.textureByPath.size();
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
 
     aiMaterial stranger;
-    const aiString path("elsewhere.ppm");
+    const aiString path("elsewhere.tga");
     stranger.AddProperty(&path, AI_MATKEY_TEXTURE_DIFFUSE(0));
     loaded.applyMaterial(&stranger);
 

@@ -83,13 +83,13 @@ struct GatherCase {
 
 const GatherCase gatherCases[] = {
     {"no materials", {}, {}},
-    {"shared path is one entry", {{"a.ppm"}, {"a.ppm"}}, {"a.ppm"}},
-    {"keys in byte order", {{"b.ppm"}, {"a.ppm"}, {"B.ppm"}}, {"B.ppm", "a.ppm", "b.ppm"}},
-    {"separator and case variants are distinct", {{"tex/a.ppm"}, {"tex\\a.ppm"}, {"TEX/A.PPM"}},
-     {"TEX/A.PPM", "tex/a.ppm", "tex\\a.ppm"}},
-    {"material without texture adds the empty key", {{}, {"a.ppm"}}, {"", "a.ppm"}},
-    {"indices 0 and 1 both", {{"x.ppm", "y.ppm"}}, {"x.ppm", "y.ppm"}},
-    {"a prefix sorts first", {{"ab.ppm"}, {"ab"}}, {"ab", "ab.ppm"}},
+    {"shared path is one entry", {{"a.tga"}, {"a.tga"}}, {"a.tga"}},
+    {"keys in byte order", {{"b.tga"}, {"a.tga"}, {"B.tga"}}, {"B.tga", "a.tga", "b.tga"}},
+    {"separator and case variants are distinct", {{"tex/a.tga"}, {"tex\\a.tga"}, {"TEX/A.TGA"}},
+     {"TEX/A.TGA", "tex/a.tga", "tex\\a.tga"}},
+    {"material without texture adds the empty key", {{}, {"a.tga"}}, {"", "a.tga"}},
+    {"indices 0 and 1 both", {{"x.tga", "y.tga"}}, {"x.tga", "y.tga"}},
+    {"a prefix sorts first", {{"ab.tga"}, {"ab"}}, {"ab", "ab.tga"}},
 };
 
 TEST_F(TextureCacheTest, GathersEveryDiffusePathOnce) {
@@ -107,19 +107,19 @@ TEST_F(TextureCacheTest, GathersEveryDiffusePathOnce) {
 }
 
 TEST_F(TextureCacheTest, IndexOneAfterAMissingIndexZeroIsNeverLoaded) {
-    writePpm("late.ppm", 1, 1, {1, 2, 3});
-    const auto loaded = load({materialWithDiffuseAt(1, "late.ppm")});
+    writeTgaRgb("late.tga", 1, 1, {1, 2, 3});
+    const auto loaded = load({materialWithDiffuseAt(1, "late.tga")});
     EXPECT_EQ(keysOf(*loaded), std::vector<std::string>{""});
 }
 
 TEST_F(TextureCacheTest, LoadsInKeyOrderAndLeavesTheLastBound) {
-    writePpm("a.ppm", 1, 1, {10, 20, 30});
-    writePpm("b.ppm", 1, 1, {40, 50, 60});
-    writePpm("c.ppm", 1, 1, {70, 80, 90});
-    const auto loaded = load({makeMaterial({"c.ppm"}), makeMaterial({"b.ppm"}), makeMaterial({"a.ppm"})});
-    const TextureImage* a = loaded->textureByPath.at("a.ppm");
-    const TextureImage* b = loaded->textureByPath.at("b.ppm");
-    const TextureImage* c = loaded->textureByPath.at("c.ppm");
+    writeTgaRgb("a.tga", 1, 1, {10, 20, 30});
+    writeTgaRgb("b.tga", 1, 1, {40, 50, 60});
+    writeTgaRgb("c.tga", 1, 1, {70, 80, 90});
+    const auto loaded = load({makeMaterial({"c.tga"}), makeMaterial({"b.tga"}), makeMaterial({"a.tga"})});
+    const TextureImage* a = loaded->textureByPath.at("a.tga");
+    const TextureImage* b = loaded->textureByPath.at("b.tga");
+    const TextureImage* c = loaded->textureByPath.at("c.tga");
     EXPECT_LT(a->imageId, b->imageId);
     EXPECT_LT(b->imageId, c->imageId);
     EXPECT_LT(a->textureName, b->textureName);
@@ -130,10 +130,10 @@ TEST_F(TextureCacheTest, LoadsInKeyOrderAndLeavesTheLastBound) {
 }
 
 TEST_F(TextureCacheTest, SharedPathMakesOneTexture) {
-    writePpm("a.ppm", 1, 1, {10, 20, 30});
-    const auto loaded = load({makeMaterial({"a.ppm"}), makeMaterial({"a.ppm"})});
+    writeTgaRgb("a.tga", 1, 1, {10, 20, 30});
+    const auto loaded = load({makeMaterial({"a.tga"}), makeMaterial({"a.tga"})});
     ASSERT_EQ(loaded->textureByPath.size(), 1u);
-    const GLuint name = loaded->textureByPath.at("a.ppm")->textureName;
+    const GLuint name = loaded->textureByPath.at("a.tga")->textureName;
     GLuint next = 0;
     glGenTextures(1, &next);
     EXPECT_EQ(next, name + 1) << "only one GL texture was made";
@@ -141,9 +141,9 @@ TEST_F(TextureCacheTest, SharedPathMakesOneTexture) {
 
 TEST_F(TextureCacheTest, PathVariantsEachLoadTheFile) {
     std::filesystem::create_directory("tex");
-    writePpm("tex/a.ppm", 2, 1, {1, 2, 3, 4, 5, 6});
-    const auto loaded = load({makeMaterial({"tex/a.ppm"}), makeMaterial({"tex\\a.ppm"}),
-                              makeMaterial({"TEX/A.PPM"})});
+    writeTgaRgb("tex/a.tga", 2, 1, {1, 2, 3, 4, 5, 6});
+    const auto loaded = load({makeMaterial({"tex/a.tga"}), makeMaterial({"tex\\a.tga"}),
+                              makeMaterial({"TEX/A.TGA"})});
     ASSERT_EQ(loaded->textureByPath.size(), 3u);
     std::vector<GLuint> names;
     for (const auto& [path, image] : loaded->textureByPath) {
@@ -156,8 +156,8 @@ TEST_F(TextureCacheTest, PathVariantsEachLoadTheFile) {
 }
 
 TEST_F(TextureCacheTest, UnreadablePathsStillGetATexture) {
-    const auto loaded = load({makeMaterial(), makeMaterial({"missing.ppm"})});
-    EXPECT_EQ(keysOf(*loaded), (std::vector<std::string>{"", "missing.ppm"}));
+    const auto loaded = load({makeMaterial(), makeMaterial({"missing.tga"})});
+    EXPECT_EQ(keysOf(*loaded), (std::vector<std::string>{"", "missing.tga"}));
     for (const auto& [path, image] : loaded->textureByPath) {
         SCOPED_TRACE(path);
         ASSERT_NE(image, nullptr);
@@ -170,15 +170,15 @@ TEST_F(TextureCacheTest, UnreadablePathsStillGetATexture) {
 TEST_F(TextureCacheTest, FirstTextureUploadsTightRowsWithLinearFilters) {
     Pixels rgb;
     for (int i = 0; i < 5 * 4 * 3; ++i) rgb.push_back(static_cast<std::uint8_t>(7 * i + 1));
-    writePpm("odd.ppm", 5, 4, rgb);
+    writeTgaRgb("odd.tga", 5, 4, rgb);
     // Unpack state that would garble 15-byte rows if it were left in force.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 8);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 1);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 1);
-    const auto loaded = load({makeMaterial({"odd.ppm"})});
+    const auto loaded = load({makeMaterial({"odd.tga"})});
 
-    const TextureContents contents = readTexture(loaded->textureByPath.at("odd.ppm")->textureName);
+    const TextureContents contents = readTexture(loaded->textureByPath.at("odd.tga")->textureName);
     EXPECT_EQ(contents.width, 5);
     EXPECT_EQ(contents.height, 4);
     EXPECT_EQ(contents.rgba, opaque(rgb)) << "first image row is the texture's first row";
@@ -202,7 +202,7 @@ struct ConversionCase {
 
 const ConversionCase conversionCases[] = {
     {"rgba.tga", writeTga, {10, 20, 30, 0, 40, 50, 60, 128}, {10, 20, 30, 40, 50, 60}},
-    {"grey.pgm", writePgm, {7, 200}, {7, 7, 7, 200, 200, 200}},
+    {"grey.tga", writeTgaGrey, {7, 200}, {7, 7, 7, 200, 200, 200}},
 };
 
 TEST_F(TextureCacheTest, RgbaAndGreyFilesBecomeRgb) {

@@ -1,0 +1,380 @@
+// The checks made before the importer or the image library sees a file: which scene files are
+// refused and why, which texture files are decoded and with which decoder, and what a refused
+// texture leaves behind. Real files in a fresh folder; real imports and decoding on a real GL context.
+#include "platform/paths.h"
+#include "scene/scene.h"
+#include "scene/scene_file_check.h"
+#include "scene/texture_file_check.h"
+#include "tests/fuzz/fbx_binary.h"
+#include "tests/support/gl_test_context.h"
+#include "tests/support/test_images.h"
+#include "tests/support/working_directory.h"
+#include "tools/scene_writer/scene_writer.h"
+#include "window/gl_window.h"
+
+#include <GL/gl.h>
+#include <IL/il.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Scene files.
+
+std::string header() {
+    return "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\n";
+}
+
+std::string modelsText(const std::vector<std::string>& ids, const std::vector<std::pair<std::string, std::string>>& links) {
+    std::string text = header() + "Objects:  {\n";
+    for (const std::string& id : ids) text += "\tModel: " + id + ", \"Model::m\", \"Null\" {\n\t}\n";
+    text += "}\nConnections:  {\n";
+    for (const auto& [child, parent] : links) text += "\tC: \"OO\"," + child + "," + parent + "\n";
+    return text + "}\n";
+}
+
+// Models 1..count, each the child of the one before, the first of the root.
+std::string chainText(size_t count) {
+    std::vector<std::string> ids;
+    std::vector<std::pair<std::string, std::string>> links;
+    for (size_t id = 1; id <= count; ++id) {
+        ids.push_back(std::to_string(id));
+        links.emplace_back(std::to_string(id), std::to_string(id - 1));
+    }
+    return modelsText(ids, links);
+}
+
+// Two models a level, each the child of both models of the level above: 2^(levels+1) - 2 nodes.
+std::string ladderText(size_t levels) {
+    std::vector<std::string> ids;
+    std::vector<std::pair<std::string, std::string>> links = {{"1", "0"}, {"2", "0"}};
+    for (size_t id = 1; id <= 2 * levels; ++id) ids.push_back(std::to_string(id));
+    for (size_t level = 1; level < levels; ++level) {
+        for (size_t child : {2 * level + 1, 2 * level + 2}) {
+            links.emplace_back(std::to_string(child), std::to_string(2 * level - 1));
+            links.emplace_back(std::to_string(child), std::to_string(2 * level));
+        }
+    }
+    return modelsText(ids, links);
+}
+
+std::string nestedText(size_t levels) {
+    std::string text = header() + "Objects:  {\n";
+    for (size_t i = 1; i < levels; ++i) text += "A: {\n";
+    return text + std::string(levels - 1, '}') + "\n}\n";
+}
+
+sceneWriter::Scene writerScene() {
+    using namespace sceneWriter;
+    Mesh triangle;
+    triangle.positions = {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}};
+    triangle.polygons = {{0, 1, 2}};
+    triangle.uvs = {{0, 0}, {1, 0}, {0, 1}};
+    triangle.material = 0;
+    Material material;
+    material.name = "m";
+    material.diffuseTexture = "t.tga";
+    Node child;
+    child.name = "child";
+    child.meshes = {0};
+    Node body;
+    body.name = "body";
+    body.meshes = {0};
+    body.children = {child};
+    Node eye;
+    eye.name = "eye";
+    eye.camera = 0;
+    sceneWriter::Scene written;
+    written.meshes = {triangle};
+    written.materials = {material};
+    written.cameras = {Camera{"eye", 40.0f}};
+    written.nodes = {body, eye};
+    return written;
+}
+
+// A binary record list with one record whose header is altered by `spoil` (offsets are 32-bit).
+std::string spoiledBinary(const std::function<void(std::string&)>& spoil) {
+    std::string bytes = fbxBinary::fromText(sceneWriter::writeFbx(writerScene()), 7400);
+    spoil(bytes);
+    return bytes;
+}
+
+void put32(std::string& bytes, size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// Where the first array property (type 'd' or 'i' followed by its 12-byte header) starts.
+size_t firstArray(const std::string& bytes) {
+    const size_t at = bytes.find("Vertices");
+    return at + 8;
+}
+
+struct SceneCase {
+    const char* name;
+    std::function<std::string()> file;
+    const char* refusal;  // a part of the reason; "" when the file may be imported
+};
+
+const SceneCase sceneCases[] = {
+    {"the writer's text", [] { return sceneWriter::writeFbx(writerScene()); }, ""},
+    {"binary, 32-bit offsets", [] { return fbxBinary::fromText(sceneWriter::writeFbx(writerScene()), 7400); }, ""},
+    {"binary, 64-bit offsets", [] { return fbxBinary::fromText(sceneWriter::writeFbx(writerScene()), 7500); }, ""},
+    {"a model its own parent", [] { return modelsText({"1"}, {{"1", "0"}, {"1", "1"}}); }, "loops back"},
+    {"two models each other's parent", [] { return modelsText({"1", "2"}, {{"1", "0"}, {"2", "1"}, {"1", "2"}}); },
+     "loops back"},
+    {"a loop away from the root is never reached", [] { return modelsText({"1", "2"}, {{"2", "1"}, {"1", "2"}}); }, ""},
+    {"a model whose id overflows to the root's, linked to itself",
+     [] { return modelsText({"18446744073709551616"}, {{"0", "0"}}); }, "loops back"},
+    {"a ladder of 13 levels: 16382 nodes", [] { return ladderText(13); }, ""},
+    {"a ladder of 14 levels: 32766 nodes", [] { return ladderText(14); }, "more than 20000 nodes"},
+    {"a chain of 20000 models", [] { return chainText(20000); }, ""},
+    {"a chain of 20001 models", [] { return chainText(20001); }, "more than 20000 nodes"},
+    {"text nested 200000 deep", [] { return nestedText(200000); }, ""},
+    {"text nested 200001 deep", [] { return nestedText(200001); }, "nests more than 200000 levels"},
+    {"braces in strings and comments do not nest",
+     [] { return header() + "A: \"{{{{\" ; {{{{\n{\n}\n"; }, ""},
+    {"a brace closed that was never opened", [] { return header() + "}\n"; }, "never opened"},
+    {"binary nested 200000 deep", [] { return fbxBinary::nested(200000, 7500); }, ""},
+    {"binary nested 200001 deep", [] { return fbxBinary::nested(200001, 7400); }, "nests more than 200000 levels"},
+    {"binary header cut short", [] { return std::string("Kaydara FBX Binary  \0\x1a\0", 23); }, "cut short"},
+    {"binary record ending past the file",
+     [] { return spoiledBinary([](std::string& b) { put32(b, 27, static_cast<std::uint32_t>(b.size() + 1)); }); },
+     "damaged"},
+    {"binary record ending before its start", [] { return spoiledBinary([](std::string& b) { put32(b, 27, 20); }); },
+     "damaged"},
+    {"binary property bytes miscounted",
+     [] { return spoiledBinary([](std::string& b) { put32(b, 35, 1); }); }, "damaged"},
+    {"binary array claiming more than it stores",
+     [] { return spoiledBinary([](std::string& b) { put32(b, firstArray(b) + 1, 1000000); }); }, "damaged"},
+    {"binary deflated array claiming more than deflating gives",
+     [] {
+         return spoiledBinary([](std::string& b) {
+             put32(b, firstArray(b) + 1, 0x10000000);
+             put32(b, firstArray(b) + 5, 1);
+         });
+     },
+     "damaged"},
+};
+
+TEST(SceneFileCheck, RefusesLoopsExpansionsDepthAndDamage) {
+    for (const SceneCase& c : sceneCases) {
+        SCOPED_TRACE(c.name);
+        const std::string reason = sceneFileRefusal(c.file());
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(reason, "");
+        } else {
+            EXPECT_NE(reason.find(c.refusal), std::string::npos) << reason;
+        }
+    }
+}
+
+class SceneLoadingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        glWindow.width = 64;
+        glWindow.height = 64;
+    }
+    GlTestContext context;
+    TemporaryWorkingDirectory directory;
+};
+
+TEST_F(SceneLoadingTest, BinaryFilesImportAsTheTextTheyWereMadeFrom) {
+    const std::string text = sceneWriter::writeFbx(writerScene());
+    writeBytes("scene.fbx", text);
+    Scene fromText;
+    ASSERT_EQ(fromText.loadFailure, "");
+    const aiScene& expected = *fromText.importedScene;
+    ASSERT_GE(expected.mNumMeshes, 1u);
+    for (const std::uint32_t version : {7400u, 7500u}) {
+        SCOPED_TRACE(version);
+        writeBytes("scene.fbx", fbxBinary::fromText(text, version));
+        Scene loaded;
+        ASSERT_EQ(loaded.loadFailure, "");
+        const aiScene& imported = *loaded.importedScene;
+        EXPECT_EQ(imported.mNumMeshes, expected.mNumMeshes);
+        EXPECT_EQ(imported.mMeshes[0]->mNumFaces, expected.mMeshes[0]->mNumFaces);
+        ASSERT_EQ(imported.mNumCameras, 1u);
+        EXPECT_NEAR(imported.mCameras[0]->mHorizontalFOV * 57.29578f, 40.0f, 1e-3f);
+        EXPECT_EQ(loaded.textureByPath.count("t.tga"), 1u);
+        EXPECT_NE(imported.mRootNode->FindNode("child"), nullptr);
+    }
+}
+
+TEST_F(SceneLoadingTest, DeepFilesEndInARefusalNotAStackOverflow) {
+    struct Deep {
+        const char* name;
+        std::string file;
+        const char* reason;
+    };
+    const Deep cases[] = {
+        // Deep enough to overflow the main thread's stack in the importer's parser; the importer
+        // itself then refuses sections without ids.
+        {"text nested 100000 deep", nestedText(100000), "FBX-DOM"},
+        {"binary nested 100000 deep", fbxBinary::nested(100000, 7400), "FBX-DOM"},
+        {"text nested 300000 deep", nestedText(300000), "nests more than 200000 levels"},
+        {"a model its own parent", modelsText({"1"}, {{"1", "0"}, {"1", "1"}}), "loops back"},
+    };
+    for (const Deep& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("scene.fbx", c.file);
+        Scene loaded;
+        EXPECT_NE(loaded.loadFailure.find(c.reason), std::string::npos) << loaded.loadFailure;
+    }
+}
+
+TEST_F(SceneLoadingTest, AChainOfNodesThousandsDeepImports) {
+    writeBytes("scene.fbx", chainText(5000));
+    Scene loaded;
+    ASSERT_EQ(loaded.loadFailure, "");
+    size_t depth = 0;
+    for (const aiNode* node = loaded.importedScene->mRootNode; node->mNumChildren > 0; node = node->mChildren[0]) ++depth;
+    EXPECT_EQ(depth, 5000u);
+}
+
+// ---- Texture files.
+
+const Pixels rgb6 = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+
+std::string little32(std::uint32_t value) {
+    std::string bytes(4, '\0');
+    put32(bytes, 0, value);
+    return bytes;
+}
+
+// An uncompressed 24-bit DDS image of 2 x 2, with header fields changeable.
+std::string ddsBytes(std::uint32_t flags = 0x100F, std::uint32_t pitch = 6, std::uint32_t levels = 1,
+                     std::uint32_t caps2 = 0, size_t dataBytes = 12) {
+    std::string header = "DDS " + little32(124) + little32(flags) + little32(2) + little32(2) + little32(pitch) +
+                         little32(0) + little32(levels) + std::string(44, '\0');
+    header += little32(32) + little32(0x40) + little32(0) + little32(24) + little32(0xFF0000) + little32(0xFF00) +
+              little32(0xFF) + little32(0);
+    header += little32(0x1000) + little32(caps2) + std::string(12, '\0');
+    return header + std::string(dataBytes, '\x40');
+}
+
+std::string fileOf(void (*write)(const std::string&, int, int, const Pixels&), int width, int height, const Pixels& pixels) {
+    write("made.tmp", width, height, pixels);
+    std::ifstream in("made.tmp", std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    fs::remove("made.tmp");
+    return bytes;
+}
+
+std::string jpegBytes() {
+    ilInit();
+    ILuint image = ilGenImage();
+    ilBindImage(image);
+    std::vector<ILubyte> pixels(4 * 4 * 3, 128);
+    ilTexImage(4, 4, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, pixels.data());
+    ilEnable(IL_FILE_OVERWRITE);
+    ilSave(IL_JPG, "made.jpg");
+    ilDeleteImages(1, &image);
+    std::ifstream in("made.jpg", std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct TextureCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    ILenum type;
+    int width;  // as decoded; 0 when refused
+    int height;
+};
+
+void writeFile(const std::string& path, const std::string& bytes) { writeBytes(path, bytes); }
+
+const TextureCase textureCases[] = {
+    {"PNG", [](const std::string& p) { writeFile(p, pngBytes(3, 2, rgb6, 3)); }, IL_PNG, 3, 2},
+    {"TGA, true colour", [](const std::string& p) { writeTgaRgb(p, 3, 2, rgb6); }, IL_TGA, 3, 2},
+    {"TGA, grey", [](const std::string& p) { writeTgaGrey(p, 3, 2, {1, 2, 3, 4, 5, 6}); }, IL_TGA, 3, 2},
+    {"TGA, with alpha", [](const std::string& p) { writeTga(p, 2, 1, {1, 2, 3, 4, 5, 6, 7, 8}); }, IL_TGA, 2, 1},
+    {"BMP", [](const std::string& p) { writeBmp(p, 3, 2, rgb6); }, IL_BMP, 3, 2},
+    {"DDS", [](const std::string& p) { writeFile(p, ddsBytes()); }, IL_DDS, 2, 2},
+    {"JPEG", [](const std::string& p) { writeFile(p, jpegBytes()); }, IL_JPG, 4, 4},
+    {"PNG claiming 65536 x 65536", [](const std::string& p) { writeFile(p, pngBytes(65536, 65536, rgb6, 3)); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"GIF", [](const std::string& p) { writeFile(p, std::string("GIF89a\x02\x00\x02\x00\x80\x00\x00", 13) + std::string(30, '\0')); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"PSD", [](const std::string& p) { writeFile(p, std::string("8BPS\x00\x01", 6) + std::string(60, '\0')); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"TGA cut short", [](const std::string& p) { writeFile(p, fileOf(writeTgaRgb, 3, 2, rgb6).substr(0, 30)); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"TGA of an unknown type", [](const std::string& p) { std::string b = fileOf(writeTgaRgb, 3, 2, rgb6); b[2] = 4; writeFile(p, b); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"colour-mapped TGA without a map", [](const std::string& p) { std::string b = fileOf(writeTgaRgb, 3, 2, rgb6); b[2] = 1; b[16] = 8; writeFile(p, b); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"BMP with a colour table larger than its depth allows",
+     [](const std::string& p) { std::string b = fileOf(writeBmp, 3, 2, rgb6); put32(b, 46, 0x65726300); writeFile(p, b); },
+     IL_TYPE_UNKNOWN, 0, 0},
+    {"BMP cut short", [](const std::string& p) { writeFile(p, fileOf(writeBmp, 3, 2, rgb6).substr(0, 60)); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"DDS cut short", [](const std::string& p) { writeFile(p, ddsBytes(0x100F, 6, 1, 0, 11)); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"DDS with a wrong pitch", [](const std::string& p) { writeFile(p, ddsBytes(0x100F, 2)); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"DDS volume", [](const std::string& p) { writeFile(p, ddsBytes(0x80100F)); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"DDS cube map", [](const std::string& p) { writeFile(p, ddsBytes(0x100F, 6, 1, 0xFE00)); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"DDS with more levels than halvings", [](const std::string& p) { writeFile(p, ddsBytes(0x2100F, 6, 3, 0, 100)); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"DDS with its smaller level", [](const std::string& p) { writeFile(p, ddsBytes(0x2100F, 6, 2, 0, 15)); }, IL_DDS, 2, 2},
+    {"empty file", [](const std::string& p) { writeFile(p, ""); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"file over 64 MiB", [](const std::string& p) { writeTgaRgb(p, 3, 2, rgb6); truncate(p.c_str(), 65 << 20); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"directory", [](const std::string& p) { fs::create_directory(p); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, IL_TYPE_UNKNOWN, 0, 0},
+};
+
+class TextureCheckTest : public ::testing::Test {
+protected:
+    GlTestContext context;
+    TemporaryWorkingDirectory directory;
+};
+
+// Every file is named .tga: each format must still reach its own decoder, not the name's.
+TEST_F(TextureCheckTest, DecodesOnlyKnownCompleteImagesWithTheirOwnDecoder) {
+    Assimp::Importer importer;
+    usePlatformFileReading(importer);
+    int index = 0;
+    for (const TextureCase& c : textureCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "texture" + std::to_string(index++) + ".tga";
+        c.make(path);
+        EXPECT_EQ(textureFileType(path.c_str(), 8), c.type);
+        // Decoded with the program's own limit, which is far above these sizes.
+        TextureImage* image = (new TextureImage())->load(path.c_str());
+        glBindTexture(GL_TEXTURE_2D, image->textureName);
+        GLint width = 0;
+        GLint height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        if (c.width == 0) {
+            // As a failed load: the image library's empty image, 1 x 1.
+            EXPECT_EQ(width, 1);
+            EXPECT_EQ(height, 1);
+        } else {
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, c.height);
+        }
+        delete image;
+    }
+}
+
+TEST_F(TextureCheckTest, FilesOutsideTheShowFolderAreNeverRead) {
+    writeTgaRgb("inside.tga", 3, 2, rgb6);
+    fs::create_directory("show");
+    fs::current_path("show");
+    const std::string outside = fs::absolute("../inside.tga").lexically_normal().string();
+    for (const std::string& path : {std::string("..\\inside.tga"), std::string("../inside.tga"), outside}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(textureFileType(path.c_str(), 8192), static_cast<ILenum>(IL_TYPE_UNKNOWN));
+    }
+    fs::current_path("..");
+}
+
+TEST_F(TextureCheckTest, TheLargestSideIsAllowedAndOneMoreIsNot) {
+    writeBytes("square.png", pngBytes(8, 8, Pixels(8 * 8 * 3, 7), 8));
+    EXPECT_EQ(textureFileType("square.png", 8), static_cast<ILenum>(IL_PNG));
+    EXPECT_EQ(textureFileType("square.png", 7), static_cast<ILenum>(IL_TYPE_UNKNOWN));
+}
+
+}  // namespace
