@@ -452,6 +452,16 @@ Samples renderOffline(std::size_t frames) {
     return out;
 }
 
+// Plays vortiq.ogg on the offline output and renders its first `frames` frames.
+void playOffline(std::size_t frames, Samples* out) {
+    audioUseOfflineOutput();
+    ASSERT_EQ(BASS_Init(-1, outputRate, BASS_DEVICE_STEREO, nullptr, nullptr), TRUE);
+    HSTREAM stream = BASS_StreamCreateFile(FALSE, "vortiq.ogg", 0, 0, BASS_STREAM_AUTOFREE);
+    ASSERT_NE(stream, 0u);
+    EXPECT_EQ(BASS_ChannelPlay(stream, FALSE), TRUE);
+    *out = renderOffline(frames);
+}
+
 TEST_F(AudioTest, OfflineOutputRendersTheFileAtTheLevelSet) {
     ASSERT_NO_FATAL_FAILURE(writeTone("vortiq.ogg", {44100, 2, 440.0, 550.0, 1.0}));
     Samples reference = decodeFile("vortiq.ogg");
@@ -499,12 +509,8 @@ TEST_F(AudioTest, OfflineOutputRendersTheFileAtTheLevelSet) {
 TEST_F(AudioTest, OfflineOutputResamplesMonoToBothChannels) {
     const ToneFile tone{48000, 1, 440.0, 0.0, 1.5};
     ASSERT_NO_FATAL_FAILURE(writeTone("vortiq.ogg", tone));
-    audioUseOfflineOutput();
-    ASSERT_EQ(BASS_Init(-1, outputRate, BASS_DEVICE_STEREO, nullptr, nullptr), TRUE);
-    HSTREAM stream = BASS_StreamCreateFile(FALSE, "vortiq.ogg", 0, 0, BASS_STREAM_AUTOFREE);
-    ASSERT_NE(stream, 0u);
-    EXPECT_EQ(BASS_ChannelPlay(stream, FALSE), TRUE);
-    Samples out = renderOffline(2 * outputRate);
+    Samples out;
+    ASSERT_NO_FATAL_FAILURE(playOffline(2 * outputRate, &out));
 
     std::optional<Span> span = heardSpan(out);
     ASSERT_TRUE(span.has_value());
@@ -528,12 +534,8 @@ TEST_F(AudioTest, DecodingFailurePartWayStopsThereInSilence) {
     Samples whole = decodeFile("whole.flac");
     std::string bytes = readBytes("whole.flac");
     writeBytes("vortiq.ogg", bytes.substr(0, bytes.size() * 6 / 10));
-    audioUseOfflineOutput();
-    ASSERT_EQ(BASS_Init(-1, outputRate, BASS_DEVICE_STEREO, nullptr, nullptr), TRUE);
-    HSTREAM stream = BASS_StreamCreateFile(FALSE, "vortiq.ogg", 0, 0, BASS_STREAM_AUTOFREE);
-    ASSERT_NE(stream, 0u);
-    EXPECT_EQ(BASS_ChannelPlay(stream, FALSE), TRUE);
-    Samples out = renderOffline(2 * outputRate);
+    Samples out;
+    ASSERT_NO_FATAL_FAILURE(playOffline(2 * outputRate, &out));
 
     std::optional<Span> span = heardSpan(out);
     ASSERT_TRUE(span.has_value());
