@@ -1,10 +1,10 @@
-# Broken and hostile assets: the real program run on each one (label e2e).
+# Broken and hostile assets: the real program run on each one.
 vortiq_test(bad_input_test
   SOURCES bad_input_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fbx_binary.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/support/test_images.cpp
   LIBS vortiq_scene_writer PkgConfig::SNDFILE
-  LABELS e2e)
+  LABELS hostile)
 add_dependencies(bad_input_test vortiq)
 
 # The checks made before the importer and the image library see a file, in-process.
