@@ -53,9 +53,22 @@ std::optional<Recognised> png(const Bytes& bytes) {
     return Recognised{IL_PNG, {bytes.big32(16), bytes.big32(20)}};
 }
 
-// Segments up to the first start-of-frame marker, which holds the size.
+// Entropy-coded data runs to the next marker: 0xFF followed by anything but a stuffed zero, a
+// restart marker or another 0xFF.
+std::size_t endOfEntropyData(const Bytes& bytes, std::size_t at) {
+    for (; bytes.has(at, 2); ++at) {
+        const std::uint32_t next = bytes.byteAt(at + 1);
+        if (bytes.byteAt(at) == 0xFF && next != 0x00 && next != 0xFF && !(next >= 0xD0 && next <= 0xD7)) break;
+    }
+    return at;
+}
+
+// Every marker segment, scans included, up to the end of the image; the first start-of-frame
+// marker holds the size. Each segment must lie wholly in the file: the image library's reader
+// spins forever skipping a segment that runs past the file's end.
 std::optional<Recognised> jpeg(const Bytes& bytes) {
     if (!bytes.startsWith("\xFF\xD8\xFF", 3)) return std::nullopt;
+    std::optional<Size> size;
     std::size_t at = 2;
     while (bytes.has(at, 2)) {
         if (bytes.byteAt(at) != 0xFF) return std::nullopt;
@@ -67,17 +80,23 @@ std::optional<Recognised> jpeg(const Bytes& bytes) {
         at += 2;
         const bool standalone = marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
         if (standalone) continue;
-        if (marker == 0xD9 || marker == 0xDA || !bytes.has(at, 2)) return std::nullopt;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (!bytes.has(at, 7)) return std::nullopt;
-            return Recognised{IL_JPG, {bytes.big16(at + 5), bytes.big16(at + 3)}};
-        }
+        if (marker == 0xD9) break;  // end of image
+        if (!bytes.has(at, 2)) return std::nullopt;
         const std::uint32_t length = bytes.big16(at);
-        if (length < 2) return std::nullopt;
+        if (length < 2 || !bytes.has(at, length)) return std::nullopt;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && !size) {
+            if (length < 7) return std::nullopt;
+            size = Size{bytes.big16(at + 5), bytes.big16(at + 3)};
+        }
         at += length;
+        if (marker == 0xDA) {
+            if (!size) return std::nullopt;  // a scan before any frame
+            at = endOfEntropyData(bytes, at);
+        }
     }
-    return std::nullopt;
+    if (!size) return std::nullopt;
+    return Recognised{IL_JPG, *size};
 }
 
 // The old 12-byte core header has 16-bit sizes; the later ones signed 32-bit, negative height

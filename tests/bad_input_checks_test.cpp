@@ -301,6 +301,11 @@ const TextureCase textureCases[] = {
     {"BMP", [](const std::string& p) { writeBmp(p, 3, 2, rgb6); }, IL_BMP, 3, 2},
     {"DDS", [](const std::string& p) { writeFile(p, ddsBytes()); }, IL_DDS, 2, 2},
     {"JPEG", [](const std::string& p) { writeFile(p, jpegBytes()); }, IL_JPG, 4, 4},
+    {"JPEG cut short in its data", [](const std::string& p) { std::string b = jpegBytes(); writeFile(p, b.substr(0, b.size() - 3)); }, IL_JPG, 4, 4},
+    // The decoder would spin forever skipping the segment.
+    {"JPEG ending in a segment that runs past its end",
+     [](const std::string& p) { std::string b = jpegBytes(); writeFile(p, b.substr(0, b.size() - 2) + std::string("\xFF\xE4\x00\x10", 4)); },
+     IL_TYPE_UNKNOWN, 0, 0},
     {"PNG claiming 65536 x 65536", [](const std::string& p) { writeFile(p, pngBytes(65536, 65536, rgb6, 3)); }, IL_TYPE_UNKNOWN, 0, 0},
     {"GIF", [](const std::string& p) { writeFile(p, std::string("GIF89a\x02\x00\x02\x00\x80\x00\x00", 13) + std::string(30, '\0')); }, IL_TYPE_UNKNOWN, 0, 0},
     {"PSD", [](const std::string& p) { writeFile(p, std::string("8BPS\x00\x01", 6) + std::string(60, '\0')); }, IL_TYPE_UNKNOWN, 0, 0},
