@@ -143,6 +143,7 @@ public:
           autoFree(freeAtEnd),
           source(opened),
           resampler(opened.rate, outputRate),
+          blockFrames(std::clamp<sf_count_t>(decodeBlockFrames * opened.rate / outputRate, 1, decodeBlockFrames)),
           ring(aheadFrames * outputChannels) {
         decoder = std::thread(&MusicStream::decode, this);
     }
@@ -187,12 +188,12 @@ public:
 
 private:
     void decode() {
-        std::vector<float> block(static_cast<std::size_t>(decodeBlockFrames) * source.channels);
+        std::vector<float> block(static_cast<std::size_t>(blockFrames) * source.channels);
         std::vector<float> stereo;
         std::vector<float> output;
         bool more = true;
         while (more) {
-            sf_count_t got = sf_readf_float(source.file, block.data(), decodeBlockFrames);
+            sf_count_t got = sf_readf_float(source.file, block.data(), blockFrames);
             // A read error ends the music where it happened; what was decoded before it still plays.
             more = got > 0 && sf_error(source.file) == SF_ERR_NO_ERROR;
             std::size_t frames = got > 0 ? static_cast<std::size_t>(got) : 0;
@@ -234,6 +235,10 @@ private:
 
     const DecodeSource source;
     Resampler resampler;  // used by the decoder thread only
+    // A file slower than the output is read fewer frames at a time (at least one), so that a
+    // block's output stays about a block long: a file of a few frames per second would otherwise
+    // come out as millions of frames at once.
+    const sf_count_t blockFrames;
     std::mutex mutex;
     std::condition_variable spaceFreed;
     std::condition_variable framesAdded;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,7 +56,7 @@ void writeTone(const std::string& path, const ToneFile& tone, int format = SF_FO
     double quality = 0.9;
     sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
     const std::size_t frames = static_cast<std::size_t>(tone.seconds * tone.rate);
-    const std::size_t fade = static_cast<std::size_t>(0.005 * tone.rate);
+    const std::size_t fade = std::max<std::size_t>(1, static_cast<std::size_t>(0.005 * tone.rate));
     Samples samples(frames * tone.channels);
     for (std::size_t i = 0; i < frames; ++i) {
         double edge = std::min({1.0, double(i) / fade, double(frames - 1 - i) / fade});
@@ -548,6 +549,20 @@ TEST_F(AudioTest, DecodingFailurePartWayStopsThereInSilence) {
     EXPECT_EQ(mismatches, 0u) << "what played is not the file's music";
     EXPECT_EQ(largestMagnitude(out, played), 0.0f) << "sound after the cut";
     EXPECT_EQ(audioStreamCount(), 0u);
+}
+
+// A file of one frame a second resamples to a second of output per frame: decoded a whole block at
+// a time, its first block alone would be hundreds of megabytes of samples.
+TEST_F(AudioTest, AVerySlowFileIsDecodedInSmallSteps) {
+    ASSERT_NO_FATAL_FAILURE(writeTone("vortiq.ogg", {1, 2, 0.1, 0.1, 2000.0}, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    Samples out;
+    ASSERT_NO_FATAL_FAILURE(playOffline(outputRate / 2, &out));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak memory grew by this many KiB";
+    EXPECT_LE(largestMagnitude(out), 1.0f);
 }
 
 }  // namespace

@@ -79,14 +79,14 @@ void writeScene(const sceneWriter::Scene& scene) {
     writeBytes("scene.fbx", sceneWriter::writeFbx(scene));
 }
 
-std::string toneBytes(double seconds) {
+std::string toneBytes(double seconds, int format = SF_FORMAT_OGG | SF_FORMAT_VORBIS, int rate = 44100) {
     SF_INFO info{};
-    info.samplerate = 44100;
+    info.samplerate = rate;
     info.channels = 2;
-    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    info.format = format;
     SNDFILE* file = sf_open("tone.tmp", SFM_WRITE, &info);
     if (!file) throw std::runtime_error("cannot write the tone");
-    std::vector<float> samples(static_cast<size_t>(seconds * 44100) * 2);
+    std::vector<float> samples(static_cast<size_t>(seconds * rate) * 2);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.3f * std::sin(2 * M_PI * 440.0 * (i / 2) / 44100.0);
     sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size() / 2));
     sf_close(file);
@@ -271,6 +271,9 @@ std::vector<Case> cases() {
         {"music of random bytes", music([] { writeBytes("vortiq.ogg", randomBytes(20000, 11)); }), Outcome::plays, 15},
         {"music that is a PNG", music([] { writeBytes("vortiq.ogg", pngBytes(4, 4, Pixels(48, 9), 4)); }),
          Outcome::plays, 15},
+        // Each of its frames becomes a second of output.
+        {"music at one frame a second",
+         music([] { writeBytes("vortiq.ogg", toneBytes(2000.0, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1)); }), Outcome::plays, 15},
         {"no audio device", music([] {}), Outcome::plays, 15, {"SDL_AUDIODRIVER=nonexistent"}},
     };
     table.insert(table.end(), assets.begin(), assets.end());
