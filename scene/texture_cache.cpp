@@ -7,6 +7,9 @@
 #include <IL/il.h>
 #include <assimp/material.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 // Records the diffuse paths of one material, up to the first missing index. The buffer is
@@ -55,6 +58,21 @@ GLint largestSide() {
     return glLimit < largestTextureSide ? glLimit : largestTextureSide;
 }
 
+// The image library's memory comes zeroed: pixels a decoder leaves unwritten (a run-length image
+// may skip some) then read as the first colour, not as whatever the heap held before.
+void* ILAPIENTRY zeroedAllocation(const ILsizei size) { return std::calloc(1, size); }
+void ILAPIENTRY releaseAllocation(const void* block) { std::free(const_cast<void*>(block)); }
+
+// Every pixel of a colour-indexed image names a colour of its palette: the conversion to RGB looks
+// indices up unchecked.
+bool paletteCoversBoundImage() {
+    if (ilGetInteger(IL_IMAGE_FORMAT) != IL_COLOUR_INDEX) return true;
+    const ILubyte* pixels = ilGetData();
+    if (!pixels || ilGetInteger(IL_IMAGE_BPP) != 1) return false;
+    const ILint colours = ilGetInteger(IL_PALETTE_NUM_COLS);
+    return std::all_of(pixels, pixels + ilGetInteger(IL_IMAGE_SIZE_OF_DATA), [&](ILubyte index) { return index < colours; });
+}
+
 }  // namespace
 
 void Scene::loadTextures() {
@@ -73,6 +91,7 @@ void Scene::loadTextures() {
 
 TextureImage* TextureImage::load(const char* path) {
     ilInit();
+    ilSetMemory(zeroedAllocation, releaseAllocation);
     imageId = ilGenImage();
     glGenTextures(1, &textureName);
     ilBindImage(imageId);
@@ -80,6 +99,12 @@ TextureImage* TextureImage::load(const char* path) {
     const ILenum type = textureFileType(path, largestSide());
     if (type != IL_TYPE_UNKNOWN) {
         ilLoad(type, path);
+    }
+    if (!paletteCoversBoundImage()) {
+        // Missing as well: an empty image in its place.
+        ilDeleteImages(1, &imageId);
+        imageId = ilGenImage();
+        ilBindImage(imageId);
     }
     ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE);
     glBindTexture(GL_TEXTURE_2D, textureName);

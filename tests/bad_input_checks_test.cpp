@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -315,6 +317,10 @@ const TextureCase textureCases[] = {
     {"BMP with a colour table larger than its depth allows",
      [](const std::string& p) { std::string b = fileOf(writeBmp, 3, 2, rgb6); put32(b, 46, 0x65726300); writeFile(p, b); },
      IL_TYPE_UNKNOWN, 0, 0},
+    // The image library looks the colours up unchecked.
+    {"BMP whose pixels name colours its table lacks",
+     [](const std::string& p) { writeFile(p, palettedBmpBytes(4, 1, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {0, 1, 2, '\xFF'}, false)); },
+     IL_BMP, 0, 0},
     {"BMP cut short", [](const std::string& p) { writeFile(p, fileOf(writeBmp, 3, 2, rgb6).substr(0, 60)); }, IL_TYPE_UNKNOWN, 0, 0},
     {"DDS cut short", [](const std::string& p) { writeFile(p, ddsBytes(0x100F, 6, 1, 0, 11)); }, IL_TYPE_UNKNOWN, 0, 0},
     {"DDS with a wrong pitch", [](const std::string& p) { writeFile(p, ddsBytes(0x100F, 2)); }, IL_TYPE_UNKNOWN, 0, 0},
@@ -374,6 +380,51 @@ TEST_F(TextureCheckTest, FilesOutsideTheShowFolderAreNeverRead) {
         EXPECT_EQ(textureFileType(path.c_str(), 8192), static_cast<ILenum>(IL_TYPE_UNKNOWN));
     }
     fs::current_path("..");
+}
+
+// A run-length image may end before it has covered every pixel, or its decoding fail after the
+// image is sized; the pixels left unwritten take its first colour, never what the memory held.
+struct SkipCase {
+    const char* name;
+    std::string stored;
+    std::uint32_t dataAt;
+    int secondColour;  // pixels of the second colour; the rest are of the first
+};
+
+const SkipCase skipCases[] = {
+    {"two pixels, then the end of the image", {2, 1, 0, 1}, 0, 2},
+    {"data past the end of the file", {2, 1, 0, 1}, 0x9C0031, 0},
+};
+
+TEST_F(TextureCheckTest, PixelsARunLengthImageSkipsAreItsFirstColour) {
+    const int side = 16;
+    for (const SkipCase& c : skipCases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("skips.bmp", palettedBmpBytes(side, side, {10, 20, 30, 40, 50, 60}, c.stored, true, c.dataAt));
+        // Leave freed memory of the pixels' size full of a byte that names no colour.
+        std::vector<void*> blocks;
+        for (int i = 0; i < 64; ++i) blocks.push_back(std::memset(std::malloc(side * side), 0xEE, side * side));
+        for (void* block : blocks) std::free(block);
+
+        TextureImage* image = (new TextureImage())->load("skips.bmp");
+        glBindTexture(GL_TEXTURE_2D, image->textureName);
+        GLint width = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        ASSERT_EQ(width, side);
+        Pixels rgb(side * side * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        int first = 0;
+        int second = 0;
+        for (size_t at = 0; at < rgb.size(); at += 3) {
+            const Pixels pixel(rgb.begin() + static_cast<std::ptrdiff_t>(at), rgb.begin() + static_cast<std::ptrdiff_t>(at) + 3);
+            first += pixel == Pixels{10, 20, 30};
+            second += pixel == Pixels{40, 50, 60};
+        }
+        EXPECT_EQ(second, c.secondColour);
+        EXPECT_EQ(first, side * side - c.secondColour);
+        delete image;
+    }
 }
 
 TEST_F(TextureCheckTest, TheLargestSideIsAllowedAndOneMoreIsNot) {

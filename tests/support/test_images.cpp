@@ -123,6 +123,31 @@ void writeBmp(const std::string& path, int width, int height, const Pixels& rgb)
     writeBytes(path, file + rows);
 }
 
+std::string palettedBmpBytes(int width, int height, const Pixels& table, const std::string& stored, bool runLength,
+                             std::uint32_t dataAt) {
+    std::string colours;
+    for (size_t i = 0; i + 2 < table.size(); i += 3) {
+        colours += std::string{static_cast<char>(table[i + 2]), static_cast<char>(table[i + 1]), static_cast<char>(table[i]), '\0'};
+    }
+    if (dataAt == 0) dataAt = static_cast<std::uint32_t>(54 + colours.size());
+    std::string file = "BM";
+    put32(file, static_cast<std::uint32_t>(54 + colours.size() + stored.size()));
+    put32(file, 0);
+    put32(file, dataAt);
+    put32(file, 40);
+    put32(file, static_cast<std::uint32_t>(width));
+    put32(file, static_cast<std::uint32_t>(height));
+    put16(file, 1);
+    put16(file, 8);
+    put32(file, runLength ? 1 : 0);
+    put32(file, static_cast<std::uint32_t>(stored.size()));
+    put32(file, 0);
+    put32(file, 0);
+    put32(file, static_cast<std::uint32_t>(table.size() / 3));
+    put32(file, 0);
+    return file + colours + stored;
+}
+
 std::string pngBytes(std::uint32_t width, std::uint32_t height, const Pixels& rgb, int rowWidth) {
     std::string header;
     putBig32(header, width);

@@ -18,6 +18,12 @@ void writeTga(const std::string& path, int width, int height, const Pixels& rgba
 // Uncompressed 24-bit BMP (stored bottom row first, as the format wants): 3 bytes R, G, B per pixel given.
 void writeBmp(const std::string& path, int width, int height, const Pixels& rgb);
 
+// The bytes of an 8-bit BMP with a colour table of R, G, B per colour; `stored` is the pixel data
+// as the file keeps it (rows bottom first, each padded to 4 bytes, or run-length codes), found
+// `dataAt` bytes into the file (0: right after the table).
+std::string palettedBmpBytes(int width, int height, const Pixels& table, const std::string& stored, bool runLength,
+                             std::uint32_t dataAt = 0);
+
 // The bytes of an 8-bit RGB PNG whose data is stored in uncompressed deflate blocks; rows top first,
 // 3 bytes R, G, B per pixel. The header may claim another size than the pixels given.
 std::string pngBytes(std::uint32_t width, std::uint32_t height, const Pixels& rgb, int rowWidth);
