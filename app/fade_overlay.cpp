@@ -2,7 +2,7 @@
 
 #include "app/fade_overlay.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <algorithm>
 

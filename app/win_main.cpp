@@ -5,7 +5,7 @@
 #include "scene/scene.h"
 #include "window/gl_window.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <cstdlib>
 #include <new>

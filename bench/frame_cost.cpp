@@ -5,7 +5,7 @@
 // all of them alike. Prints median and spread, and whether the pictures agree.
 #include "bench/figures.h"
 #include "bench/vertex_array_frame.h"
-#include "platform/control.h"
+#include "platform/linux/control.h"
 #include "scene/scene.h"
 #include "window/gl_window.h"
 

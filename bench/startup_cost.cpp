@@ -8,7 +8,7 @@
 #include "app/fade_overlay.h"
 #include "bench/figures.h"
 #include "platform/bass.h"
-#include "platform/control.h"
+#include "platform/linux/control.h"
 #include "scene/scene.h"
 #include "window/gl_window.h"
 

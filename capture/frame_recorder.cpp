@@ -3,7 +3,7 @@
 #include "capture/frame_recorder.h"
 
 #include "platform/audio_control.h"
-#include "platform/control.h"
+#include "platform/linux/control.h"
 
 #include <GL/gl.h>
 #include <SDL.h>

@@ -13,7 +13,7 @@
 #include "capture/video_encoder.h"
 
 #include "platform/audio_control.h"
-#include "platform/control.h"
+#include "platform/linux/control.h"
 #include "platform/win32.h"
 
 #include <IL/il.h>

@@ -6,7 +6,7 @@
 #include "platform/audio_control.h"
 #include "platform/bass.h"
 #include "platform/paths.h"
-#include "platform/win32_internal.h"
+#include "platform/linux/win32_internal.h"
 
 #include <fcntl.h>
 #include <sndfile.h>

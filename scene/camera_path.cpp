@@ -1,8 +1,7 @@
 // One scene frame: the scene clock, the camera's scripted path, and the whole node tree.
 #include "scene/scene.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
 // A material of the scene as fixed-function GL state, queried afresh for every mesh.
 #include "scene/scene.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 #include <assimp/material.h>
 
 namespace {

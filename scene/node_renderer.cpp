@@ -3,7 +3,7 @@
 // lighting and colour-material switches are still made per mesh every frame.
 #include "scene/scene.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <array>
 #include <climits>

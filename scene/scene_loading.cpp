@@ -5,8 +5,7 @@
 #include "scene/scene_file_check.h"
 #include "window/gl_window.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl.h"
 #include <assimp/postprocess.h>
 #include <pthread.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 
 #include "scene/texture_file_check.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 #include <IL/il.h>
 #include <assimp/material.h>
 

@@ -3,7 +3,7 @@
 
 #include "platform/audio_control.h"
 #include "platform/bass.h"
-#include "platform/control.h"
+#include "platform/linux/control.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

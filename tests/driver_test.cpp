@@ -3,7 +3,7 @@
 
 #include "platform/audio_control.h"
 #include "platform/bass.h"
-#include "platform/control.h"
+#include "platform/linux/control.h"
 #include "tests/support/test_images.h"
 #include "tests/support/working_directory.h"
 #include "tools/scene_writer/scene_writer.h"

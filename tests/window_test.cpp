@@ -1,6 +1,6 @@
 // The window layer on the real platform layer: a real SDL window and Mesa GL context, headless.
 
-#include "platform/control.h"
+#include "platform/linux/control.h"
 #include "window/gl_window.h"
 
 #include <GL/gl.h>

@@ -2,7 +2,7 @@
 
 #include "window/gl_window.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <cstring>
 

@@ -2,8 +2,7 @@
 
 #include "window/gl_window.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl.h"
 
 namespace {
 

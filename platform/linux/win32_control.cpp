@@ -1,7 +1,7 @@
 // The control surface that tests and tools use, and the records it reads back.
 
-#include "platform/control.h"
-#include "platform/win32_internal.h"
+#include "platform/linux/control.h"
+#include "platform/linux/win32_internal.h"
 
 #include <deque>
 #include <map>

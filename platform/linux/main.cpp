@@ -1,6 +1,6 @@
-// The process entry: hands over to the program's WinMain as the original platform would.
+// The Linux process entry: hands over to the program's WinMain as the original platform would.
 
-#include "platform/win32.h"
+#include "platform/linux/win32.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Pixel formats, rendering contexts and buffer swaps over SDL's GL contexts.
 
-#include "platform/control.h"
-#include "platform/win32_internal.h"
+#include "platform/linux/control.h"
+#include "platform/linux/win32_internal.h"
 
 #include <GL/gl.h>
 

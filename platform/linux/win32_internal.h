@@ -1,7 +1,7 @@
 // Records behind the Win32-shaped handles, shared by the layer's own files only.
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/linux/win32.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 // The performance counter: a monotonic clock counting nanoseconds, or a source a caller drives.
 
-#include "platform/control.h"
+#include "platform/linux/control.h"
 
 #include <chrono>
 

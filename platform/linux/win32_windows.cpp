@@ -1,7 +1,7 @@
 // Window classes and windows, each window an SDL window with an OpenGL surface.
 
-#include "platform/control.h"
-#include "platform/win32_internal.h"
+#include "platform/linux/control.h"
+#include "platform/linux/win32_internal.h"
 
 #include <algorithm>
 #include <memory>

@@ -3,7 +3,7 @@
 // and watch presented frames.
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/linux/win32.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // window-state messages (size, activation, system commands) are sent: PeekMessageA hands them to
 // the window procedure itself and never returns them.
 
-#include "platform/win32_internal.h"
+#include "platform/linux/win32_internal.h"
 
 #include <deque>
 

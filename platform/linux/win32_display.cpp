@@ -1,7 +1,7 @@
 // The desktop, display modes, the cursor and message boxes.
 
-#include "platform/control.h"
-#include "platform/win32_internal.h"
+#include "platform/linux/control.h"
+#include "platform/linux/win32_internal.h"
 
 #include <cstdio>
 
