@@ -62,21 +62,33 @@ void paintStars(Image& image, int count, std::uint32_t seed) {
     }
 }
 
-// Opening title: the name in gold over a violet nebula, the group's credit beneath.
-Image paintTitle() {
-    Image image(512, 256);
+constexpr Rgb titleGold{0.85f, 0.62f, 0.22f};
+
+// The name's lettering: gold fading to orange, dark outline, pink glow.
+TextStyle titleLetters(int glowRadius) {
+    return {{1.0f, 0.93f, 0.55f}, {0.95f, 0.45f, 0.08f}, {0.18f, 0.03f, 0.12f}, {1.0f, 0.45f, 0.75f}, glowRadius};
+}
+
+// The title art's ground: a violet nebula, deeper towards the top, with its stars and gold rules.
+Image paintTitleGround(int width, std::uint32_t starSeed) {
+    Image image(width, 256);
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 512; ++x) {
+        for (int x = 0; x < width; ++x) {
             const float n = fractalNoise(x / 64.0f, y / 64.0f, 8, 5, 11);
             const float v = static_cast<float>(y) / 255.0f;
             const Rgb deep = mix({0.05f, 0.02f, 0.14f}, {0.16f, 0.04f, 0.26f}, v);
             image.set(x, y, mix(deep, {0.45f, 0.12f, 0.55f}, smoothstep(0.45f, 0.85f, n) * 0.7f));
         }
-    paintStars(image, 260, 12);
-    for (int x = 0; x < 512; ++x)
-        for (int y : {10, 11, 244, 245}) image.set(x, y, {0.85f, 0.62f, 0.22f});
-    paintText(image, "VORTIQ", 52, 12,
-              {{1.0f, 0.93f, 0.55f}, {0.95f, 0.45f, 0.08f}, {0.18f, 0.03f, 0.12f}, {1.0f, 0.45f, 0.75f}, 8});
+    paintStars(image, 260 * width / 512, starSeed);
+    for (int x = 0; x < width; ++x)
+        for (int y : {10, 11, 244, 245}) image.set(x, y, titleGold);
+    return image;
+}
+
+// Opening title: the name in gold over a violet nebula, the group's credit beneath.
+Image paintTitle() {
+    Image image = paintTitleGround(512, 12);
+    paintText(image, "VORTIQ", 52, 12, titleLetters(8));
     paintText(image, "A TARN PRODUCTION", 172, 3,
               {{0.9f, 0.85f, 1.0f}, {0.65f, 0.55f, 0.95f}, {0.08f, 0.02f, 0.12f}, {0.5f, 0.3f, 0.9f}, 3});
     return image;
@@ -281,6 +293,15 @@ Image paintFinale() {
 }
 
 }  // namespace
+
+Image paintIcon() {
+    Image image = paintTitleGround(256, 12);
+    for (int y = 10; y < 246; ++y)
+        for (int x : {10, 11, 244, 245}) image.set(x, y, titleGold);
+    paintText(image, "V", 28, 22, titleLetters(10));
+    paintText(image, "VORTIQ", 198, 4, titleLetters(3));
+    return image;
+}
 
 std::vector<TextureFile> paintTextures() {
     std::vector<TextureFile> textures;

@@ -13,3 +13,6 @@ struct TextureFile {
 
 // Every texture the scene names, in a fixed order.
 std::vector<TextureFile> paintTextures();
+
+// The program's icon, 256x256: the title's ground and lettering around the name's first letter.
+Image paintIcon();
