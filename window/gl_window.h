@@ -21,5 +21,5 @@ extern GlWindowState glWindow;
 bool openGlWindow(int width, int height);
 void closeGlWindow();
 
-LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void resizeViewport(int width, int height);

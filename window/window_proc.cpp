@@ -4,6 +4,8 @@
 
 #include "platform/gl.h"
 
+#include <cstdint>
+
 namespace {
 
 void paintBlack(HWND window) {
@@ -20,7 +22,7 @@ void setKey(WPARAM code, bool down) {
 
 }  // namespace
 
-LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
         paintBlack(window);

@@ -20,6 +20,10 @@ using LPCSTR = const char*;
 using LPSTR = char*;
 using COLORREF = DWORD;
 
+// The calling conventions 32-bit Windows needs on callbacks and the entry; nothing here.
+#define CALLBACK
+#define WINAPI
+
 constexpr BOOL FALSE = 0;
 constexpr BOOL TRUE = 1;
 
@@ -42,7 +46,7 @@ using HCURSOR = PlatformCursor*;
 using HBRUSH = PlatformBrush*;
 using HMENU = PlatformMenu*;
 
-using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 
 struct RECT {
     LONG left, top, right, bottom;
@@ -261,4 +265,4 @@ void PostQuitMessage(int exitCode);
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The program's entry, called by the platform's main.
-int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
