@@ -15,7 +15,7 @@
 
 // The next call of the named function ("RegisterClassA", "CreateWindowExA", "GetDC",
 // "ChoosePixelFormat", "SetPixelFormat", "wglCreateContext", "wglMakeCurrent", "wglDeleteContext",
-// "ReleaseDC", "DestroyWindow", "UnregisterClassA", "ChangeDisplaySettingsA", "BASS_Init", ...)
+// "ReleaseDC", "DestroyWindow", "UnregisterClassA", "ChangeDisplaySettingsA", ...)
 // fails as that function reports failure, after `skip` calls of it have gone through.
 // Each named failure is used once.
 void platformFailNext(const std::string& function, int skip = 0);
@@ -24,16 +24,23 @@ bool platformFailureArmed(const std::string& function);
 
 // ---- message boxes ---------------------------------------------------------------------------
 
+// How a box got its answer: from the answers queued below, from the user in a box on the
+// screen, or from no one, because no box could be shown (no display, or a video driver that
+// draws off screen): then the text went to stderr only and the answer is IDNO or IDOK.
+enum class MessageBoxOutcome { queuedAnswer, answeredOnScreen, notShown };
+
 struct ShownMessageBox {
     std::string text;
     std::string caption;
     UINT type;
     bool windowExisted;       // a window of the layer existed when the box was shown
     bool displayModeChanged;  // the display was in a changed mode when the box was shown
+    MessageBoxOutcome outcome;
+    int answer;
 };
 
-// Answers for the next message boxes, in order; a box with no answer queued is answered by
-// the user through a real dialog (or IDNO / IDOK where no display can be opened).
+// Answers for the next message boxes, in order; a box with no answer queued is shown on the
+// screen for the user to answer.
 void platformAnswerMessageBoxes(const std::vector<int>& answers);
 const std::vector<ShownMessageBox>& platformShownMessageBoxes();
 

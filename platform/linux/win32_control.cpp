@@ -35,9 +35,10 @@ void platformAnswerMessageBoxes(const std::vector<int>& answers) {
 
 const std::vector<ShownMessageBox>& platformShownMessageBoxes() { return shownMessageBoxes; }
 
-void platformRecordMessageBox(const char* text, const char* caption, UINT type) {
-    shownMessageBoxes.push_back({text ? text : "", caption ? caption : "", type, platformAnyWindow() != nullptr,
-                                 platformDisplayModeChanged()});
+void platformRecordMessageBox(const std::string& text, const std::string& caption, UINT type,
+                              MessageBoxOutcome outcome, int answer) {
+    shownMessageBoxes.push_back(
+        {text, caption, type, platformAnyWindow() != nullptr, platformDisplayModeChanged(), outcome, answer});
 }
 
 int platformTakeMessageBoxAnswer() {

@@ -1,9 +1,11 @@
 // The desktop, display modes, the cursor and message boxes.
 
 #include "platform/linux/control.h"
+#include "platform/linux/message_box_window.h"
 #include "platform/linux/win32_internal.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -129,26 +131,26 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
 }
 
 // The caption and text also go to stderr, so a user who started the program from a terminal
-// sees why it stopped; without any display that is all there is, and a question gets "No".
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-    platformRecordMessageBox(text, caption, type);
+// has them there too. The box itself is the program's own window (see message_box_window.h);
+// only where no one could see one is the default answer taken: "No" to a question, else "OK".
+int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+    const std::string body = text ? text : "";
+    const std::string title = caption ? caption : "";
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
+    if (int answer = platformTakeMessageBoxAnswer()) {
+        platformRecordMessageBox(body, title, type, MessageBoxOutcome::queuedAnswer, answer);
+        return answer;
+    }
+    int answer = 0;
+    std::string failure;
+    if (showMessageBoxWindow(body, title, type, &answer, &failure)) {
+        platformRecordMessageBox(body, title, type, MessageBoxOutcome::answeredOnScreen, answer);
+        return answer;
+    }
     const bool question = (type & 0xF) == MB_YESNO;
-    if (int answer = platformTakeMessageBoxAnswer()) return answer;
-
-    Uint32 icon = SDL_MESSAGEBOX_INFORMATION;
-    if ((type & 0xF0) == MB_ICONSTOP) icon = SDL_MESSAGEBOX_ERROR;
-    if ((type & 0xF0) == MB_ICONEXCLAMATION) icon = SDL_MESSAGEBOX_WARNING;
-    const SDL_MessageBoxButtonData yesNo[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"},
-    };
-    const SDL_MessageBoxButtonData ok[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"},
-    };
-    SDL_MessageBoxData box{icon, nullptr, caption ? caption : "", text ? text : "", question ? 2 : 1,
-                           question ? yesNo : ok, nullptr};
-    int pressed = 0;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed <= 0) return question ? IDNO : IDOK;
-    return pressed;
+    answer = question ? IDNO : IDOK;
+    std::fprintf(stderr, "vortiq: no message box could be shown (%s); answered %s\n", failure.c_str(),
+                 question ? "No" : "OK");
+    platformRecordMessageBox(body, title, type, MessageBoxOutcome::notShown, answer);
+    return answer;
 }

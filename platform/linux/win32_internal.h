@@ -1,6 +1,7 @@
 // Records behind the Win32-shaped handles, shared by the layer's own files only.
 #pragma once
 
+#include "platform/linux/control.h"
 #include "platform/linux/win32.h"
 
 #include <SDL.h>
@@ -58,7 +59,8 @@ bool platformWindowExists(HWND window);
 HWND platformAnyWindow();
 
 // Message records for the control surface.
-void platformRecordMessageBox(const char* text, const char* caption, UINT type);
+void platformRecordMessageBox(const std::string& text, const std::string& caption, UINT type,
+                              MessageBoxOutcome outcome, int answer);
 int platformTakeMessageBoxAnswer();  // 0 when none is queued
 void platformRecordDisplayModeChange(bool reset, DWORD width, DWORD height, DWORD bitsPerPel, LONG result);
 void platformNotifySwap(int width, int height);
