@@ -53,6 +53,13 @@ bool hasScene(const std::string& folder) {
     return false;
 }
 
+// The show installed with the tool, found from where the tool itself is.
+std::string installedShow() {
+    std::error_code error;
+    const std::filesystem::path tool = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (tool.parent_path() / INSTALLED_SHOW_FROM_TOOL).lexically_normal().string();
+}
+
 // Everything the run writes, each under a hidden name until it is complete.
 struct Outputs {
     OutputFolder framesFolder;  // first, so it is left last, when the files in it are settled
@@ -178,6 +185,13 @@ int capture(CaptureOptions options) {
     if (!options.out.empty() && !options.still && !programOnPath("ffmpeg")) {
         return complain("ffmpeg, the video encoder, is not on PATH (install it, or use --frames DIR)");
     }
+    if (options.showDir.empty() && !hasScene(".")) {
+        const std::string installed = installedShow();
+        if (!hasScene(installed)) {
+            return complain("no scene.fbx in " + startFolder + ", and no show installed in " + installed);
+        }
+        options.showDir = installed;
+    }
     if (!options.showDir.empty() && chdir(options.showDir.c_str()) != 0) {
         return complain("cannot enter the show folder " + options.showDir + ": " + std::strerror(errno));
     }
@@ -221,7 +235,7 @@ int main(int argc, char** argv) {
         return exitDone;
     }
     if (parsed.options.version) {
-        std::printf("vortiq-capture %s\n", captureVersion);
+        std::printf("vortiq-capture %s\n", VORTIQ_VERSION);
         return exitDone;
     }
     return capture(parsed.options);

@@ -150,8 +150,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
 
 std::string usageText() {
     return "Usage: vortiq-capture [options]\n"
-           "Renders the show in the current folder (or --show DIR) offscreen, frame by frame at a\n"
-           "steady rate, and writes it with its music as a video.\n"
+           "Renders the show offscreen, frame by frame at a steady rate, and writes it with its\n"
+           "music as a video. The show is the one in --show DIR, else the one in the current folder\n"
+           "when it holds a scene.fbx, else the show installed with the tool.\n"
            "\n"
            "  --size WxH       picture size (default 1920x1080; even for MP4)\n"
            "  --fps N          frames per second of show time (default 60)\n"
@@ -165,7 +166,8 @@ std::string usageText() {
            "  --sheet FILE.png contact sheet: a frame every 5 s from 0 to 90 s, labelled;\n"
            "                   combines with --out or --frames\n"
            "  --show DIR       the show's folder (with scene.fbx and vortiq.ogg)\n"
-           "  --help, --version\n"
+           "  --help           this text\n"
+           "  --version        the tool's version\n"
            "\n"
            "Exit status: 0 done, 2 bad arguments or a failure, 130 interrupted (the file written so\n"
            "far is finished and kept).\n";

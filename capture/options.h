@@ -28,5 +28,3 @@ struct ParsedOptions {
 ParsedOptions parseOptions(const std::vector<std::string>& arguments);
 
 std::string usageText();
-
-constexpr const char* captureVersion = "0.1.0";

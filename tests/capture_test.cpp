@@ -499,7 +499,7 @@ TEST(CaptureCommandLine, HelpAndVersion) {
     }
     const ToolRun version = runTool({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "vortiq-capture 0.1.0\n");
+    EXPECT_EQ(version.out, "vortiq-capture " VORTIQ_VERSION "\n");
 }
 
 struct FailingCase {
@@ -539,6 +539,7 @@ TEST(CaptureCommandLine, EveryFailureSaysWhyExitsWith2AndLeavesNoFile) {
         {"sheet not PNG", {"--sheet", "out/s.jpg"}, {}, "the sheet is a PNG file", false},
         {"missing show folder", {"--show", "no_such_show"}, {}, "cannot enter the show folder no_such_show", false},
         {"show without scene", {"--show", "empty_show"}, {}, "no scene.fbx in", false},
+        {"no show here and none installed", {"--still", "1", "--out", "out/x.png"}, {}, ", and no show installed in", false},
         {"output folder missing", {"--show", "SHOW", "--out", "out/missing/x.mp4"}, {}, "cannot write", false},
         {"frames folder's parent missing", {"--show", "SHOW", "--frames", "out/missing/f"}, {}, "cannot make the folder", false},
         {"no encoder", {"--show", "SHOW", "--out", "out/x.mp4"}, {"PATH=/nonexistent"}, "ffmpeg, the video encoder, is not on PATH", false},
