@@ -60,7 +60,7 @@ int refuseScene(const Scene& scene) {
 
 }  // namespace
 
-int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RECT desktop = {0, 0, 0, 0};
     GetWindowRect(GetDesktopWindow(), &desktop);
     if (!openGlWindow(desktop.right, desktop.bottom)) return 1;

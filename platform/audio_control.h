@@ -10,6 +10,9 @@
 // the music advances only through audioRenderOffline.
 void audioUseOfflineOutput();
 
+// The next BASS_Init fails as it does with no output device.
+void audioFailNextInit();
+
 // Mixes the next `frames` frames of the playing streams, interleaved stereo at the output rate
 // (44100 Hz for the program), scaled by exactly the level last set. Frames past a stream's end,
 // or with nothing playing, are zeros. Returns the frames written: `frames` once BASS_Init has
@@ -27,5 +30,5 @@ std::size_t audioStreamCount();
 SDL_AudioSpec audioDeviceFormat();
 
 // Closes the output and frees every stream, as before the first BASS_Init; offline mode is
-// chosen again only by audioUseOfflineOutput.
+// chosen again only by audioUseOfflineOutput, a failure only by audioFailNextInit.
 void audioReset();

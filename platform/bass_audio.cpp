@@ -6,12 +6,10 @@
 #include "platform/audio_control.h"
 #include "platform/bass.h"
 #include "platform/paths.h"
-#include "platform/linux/win32_internal.h"
+#include "platform/file_system.h"
 
-#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -43,7 +41,7 @@ struct DecodeSource {
 
     void close() const {
         sf_close(file);
-        ::close(fileDescriptor);
+        closeFile(fileDescriptor);
     }
 };
 
@@ -256,6 +254,7 @@ using Streams = std::vector<std::unique_ptr<MusicStream>>;
 struct AudioOutput {
     std::mutex mutex;  // guards everything here; the device callback takes it for each buffer
     bool offlineChosen = false;
+    bool failNextInit = false;
     bool initialized = false;
     bool offline = false;
     SDL_AudioDeviceID device = 0;
@@ -349,8 +348,7 @@ bool openDevice(AudioOutput& output, int rate) {
 bool openSource(const char* name, DecodeSource* source) {
     std::string path = findPlatformFile(name);
     if (path.empty()) return false;
-    // Checked again on the open descriptor, in case the name changed since the lookup.
-    int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int descriptor = openRegularFile(path);
     if (descriptor < 0) return false;
     struct stat status;
     SF_INFO format{};
@@ -362,7 +360,7 @@ bool openSource(const char* name, DecodeSource* source) {
                     format.samplerate <= highestFileRate && (format.channels == 1 || format.channels == 2);
     if (!playable) {
         if (file) sf_close(file);
-        close(descriptor);
+        closeFile(descriptor);
         return false;
     }
     *source = DecodeSource{file, descriptor, format.channels, format.samplerate};
@@ -372,9 +370,12 @@ bool openSource(const char* name, DecodeSource* source) {
 }  // namespace
 
 BOOL BASS_Init(int device, DWORD frequency, DWORD flags, HWND window, const void* deviceId) {
-    if (platformShouldFail("BASS_Init")) return FALSE;
     OutputCall call;
     AudioOutput& output = call.output;
+    if (output.failNextInit) {
+        output.failNextInit = false;
+        return FALSE;
+    }
     if (output.initialized || device != -1 || frequency == 0 || frequency > INT_MAX) return FALSE;
     int rate = static_cast<int>(frequency);
     // The device starts paused, so its callback cannot wait on the lock held here.
@@ -445,6 +446,11 @@ void audioUseOfflineOutput() {
     call.output.offlineChosen = true;
 }
 
+void audioFailNextInit() {
+    OutputCall call;
+    call.output.failNextInit = true;
+}
+
 std::size_t audioRenderOffline(float* interleavedStereo, std::size_t frames) {
     OutputCall call;
     AudioOutput& output = call.output;
@@ -479,6 +485,7 @@ void audioReset() {
         output.streams.clear();
         device = output.device;
         output.offlineChosen = false;
+        output.failNextInit = false;
         output.initialized = false;
         output.offline = false;
         output.device = 0;

@@ -1,18 +1,15 @@
 #include "platform/paths.h"
 
+#include "platform/file_system.h"
+
 #include <IL/il.h>
 #include <assimp/IOStream.hpp>
 #include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -43,16 +40,6 @@ bool hasDrive(const std::string& path) {
            ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
-std::string workingDirectory() {
-    char buffer[PATH_MAX];
-    if (!getcwd(buffer, sizeof buffer)) return std::string();
-    char* real = realpath(buffer, nullptr);
-    if (!real) return std::string();
-    std::string result = real;
-    free(real);
-    return result;
-}
-
 // Windows compares names without regard to ASCII letter case.
 bool equalIgnoringCase(const std::string& a, const char* b) {
     size_t length = std::strlen(b);
@@ -65,34 +52,36 @@ bool equalIgnoringCase(const std::string& a, const char* b) {
     return true;
 }
 
+// A file system's root keeps its separator: "/" and "C:/".
 std::string joinPath(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-bool exists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
+std::string parentFolder(const std::string& path) {
+    std::size_t cut = path.rfind('/');
+    return path.substr(0, path.find('/') == cut ? cut + 1 : cut);
 }
 
 // The entry of `folder` named `name`: the exact name when it exists, else the byte-wise smallest
 // name that matches it without regard to case; empty when there is none.
 std::string findEntry(const std::string& folder, const std::string& name) {
-    if (exists(joinPath(folder, name))) return name;
-    DIR* directory = opendir(folder.c_str());
-    if (!directory) return std::string();
+    if (entryExists(folder, name)) return name;
     std::string best;
-    while (dirent* entry = readdir(directory)) {
-        if (equalIgnoringCase(name, entry->d_name) && (best.empty() || best > entry->d_name))
-            best = entry->d_name;
+    for (const std::string& entry : folderEntries(folder)) {
+        if (equalIgnoringCase(name, entry.c_str()) && (best.empty() || best > entry)) best = entry;
     }
-    closedir(directory);
     return best;
 }
 
 bool isInside(const std::string& path, const std::string& root) {
-    if (root == "/") return true;
+    if (root.back() == '/') return path.compare(0, root.size(), root) == 0;
     return path == root ||
            (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
+}
+
+// The working folder as a rooted path on its own drive: "C:/show" is "/show".
+std::string withoutDrive(const std::string& root) {
+    return root.size() >= 2 && root[1] == ':' ? root.substr(2) : root;
 }
 
 enum class Outcome { found, missing, outside };
@@ -110,20 +99,16 @@ Resolution walk(const std::string& root, const std::vector<std::string>& compone
         if (component == ".") continue;
         if (component == "..") {
             if (current == root) return {Outcome::outside, std::string()};
-            current = current.substr(0, current.rfind('/'));
-            if (current.empty()) current = "/";
+            current = parentFolder(current);
             continue;
         }
         std::string entry = findEntry(current, component);
         if (entry.empty()) return {Outcome::missing, std::string()};
-        char* real = realpath(joinPath(current, entry).c_str(), nullptr);
-        if (!real) return {Outcome::missing, std::string()};
-        current = real;
-        free(real);
+        current = realPath(joinPath(current, entry));
+        if (current.empty()) return {Outcome::missing, std::string()};
         if (!isInside(current, root)) return {Outcome::outside, std::string()};
     }
-    struct stat info;
-    if (stat(current.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {Outcome::missing, std::string()};
+    if (!isRegularFile(current)) return {Outcome::missing, std::string()};
     return {Outcome::found, current};
 }
 
@@ -134,24 +119,19 @@ std::string findByFileName(const std::string& root, const std::vector<std::strin
 }
 
 std::string relativeToRoot(const std::string& path, const std::string& root) {
-    if (path[0] == '/' && isInside(path, root)) return "." + path.substr(root.size());
+    const std::string rooted = withoutDrive(root);
+    if (path[0] == '/' && isInside(path, rooted)) return "." + path.substr(rooted.size());
     return std::string();
 }
 
-// Reads a regular file; opened without blocking and checked again after opening, in case the
-// name was replaced by a FIFO or device since it was resolved.
+// Reads a regular file, opened without blocking.
 FILE* openForReading(const char* path) {
     std::string resolved = findPlatformFile(path);
     if (resolved.empty()) return nullptr;
-    int descriptor = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int descriptor = openRegularFile(resolved);
     if (descriptor < 0) return nullptr;
-    struct stat info;
-    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(descriptor);
-        return nullptr;
-    }
     FILE* file = fdopen(descriptor, "rb");
-    if (!file) close(descriptor);
+    if (!file) closeFile(descriptor);
     return file;
 }
 
@@ -225,7 +205,7 @@ ILint ILAPIENTRY tellImageFile(ILHANDLE file) {
 std::string findPlatformFile(const char* path) {
     std::string given = path ? path : "";
     if (given.empty()) return std::string();
-    std::string root = workingDirectory();
+    std::string root = workingFolder();
     if (root.empty()) return std::string();
     // Drive, UNC and rooted paths name nothing here by their folders, only by their file name;
     // a POSIX absolute path into the working directory is the exception.

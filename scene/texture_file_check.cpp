@@ -2,9 +2,9 @@
 // library's decoders for other formats, and for oversized images, are never reached.
 #include "scene/texture_file_check.h"
 
+#include "platform/file_system.h"
 #include "platform/paths.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,7 +224,7 @@ std::optional<Recognised> recognise(const Bytes& bytes) {
 std::optional<std::string> readRegularFile(const char* path) {
     const std::string found = findPlatformFile(path);
     if (found.empty()) return std::nullopt;
-    const int descriptor = open(found.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = openRegularFile(found);
     if (descriptor < 0) return std::nullopt;
     struct stat info {};
     std::optional<std::string> contents;
@@ -238,7 +238,7 @@ std::optional<std::string> readRegularFile(const char* path) {
         bytes.resize(done);
         contents = std::move(bytes);
     }
-    close(descriptor);
+    closeFile(descriptor);
     return contents;
 }
 

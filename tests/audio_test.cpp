@@ -417,7 +417,7 @@ TEST_F(AudioTest, NoDeviceMakesEveryCallHarmless) {
                                   NoDeviceCase{"armed failure", "disk", true}}) {
         SCOPED_TRACE(c.name);
         setenv("SDL_AUDIODRIVER", c.driver, 1);
-        if (c.armFailure) platformFailNext("BASS_Init");
+        if (c.armFailure) audioFailNextInit();
         for (int attempt = 0; attempt < 2; ++attempt) {  // before and after the failed BASS_Init
             EXPECT_EQ(BASS_StreamCreateFile(FALSE, "vortiq.ogg", 0, 0, BASS_STREAM_AUTOFREE), 0u);
             EXPECT_EQ(BASS_SetVolume(0.25f), FALSE);

@@ -1,0 +1,23 @@
+# Run as a script (cmake -P) by the windows_zip target: lays out the Windows program's folder
+# and packs it into ZIP. Given: PROGRAM, LIBRARIES (the DLLs), SHOW (the Linux build's show/),
+# LICENSES (the bundled libraries' licences), README (the template), VERSION, STAGE (a scratch
+# folder) and ZIP (the archive to write).
+file(REMOVE_RECURSE ${STAGE})
+file(MAKE_DIRECTORY ${STAGE}/licenses)
+file(COPY ${PROGRAM} ${LIBRARIES} DESTINATION ${STAGE})
+file(COPY ${SHOW}/scene.fbx ${SHOW}/textures ${SHOW}/vortiq.ogg DESTINATION ${STAGE})
+file(COPY ${LICENSES} DESTINATION ${STAGE}/licenses)
+
+# Windows readers expect CRLF line ends.
+set(PROJECT_VERSION ${VERSION})
+configure_file(${README} ${STAGE}/README.txt @ONLY NEWLINE_STYLE CRLF)
+
+# The archive holds the folder's contents at its top, in a fixed order with fixed times.
+file(GLOB_RECURSE entries RELATIVE ${STAGE} ${STAGE}/*)
+list(SORT entries)
+file(REMOVE ${ZIP})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip --mtime=2026-01-01 -- ${entries}
+                WORKING_DIRECTORY ${STAGE} RESULT_VARIABLE packed)
+if(NOT packed EQUAL 0)
+  message(FATAL_ERROR "Packing ${ZIP} failed")
+endif()

@@ -1,0 +1,27 @@
+// The few file-system primitives the path service and the readers of assets need, one
+// implementation per platform. Paths here are real paths with '/' between folders ("/home/x",
+// "C:/x"); a file system's root keeps its separator ("/", "C:/").
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The working folder as a real path; empty when it cannot be found.
+std::string workingFolder();
+
+// `path` with every link resolved; empty when nothing is there.
+std::string realPath(const std::string& path);
+
+// True when `folder` holds an entry named exactly `name` (letter case included).
+bool entryExists(const std::string& folder, const std::string& name);
+
+// The names of the entries in `folder`.
+std::vector<std::string> folderEntries(const std::string& folder);
+
+// True when `path` is a regular file (not a folder, pipe or device).
+bool isRegularFile(const std::string& path);
+
+// Opens a regular file for reading as binary, without blocking and not inherited by children;
+// -1 when `path` names anything else or cannot be opened. Close it with closeFile.
+int openRegularFile(const std::string& path);
+void closeFile(int descriptor);
