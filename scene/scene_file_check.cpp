@@ -1,6 +1,8 @@
 // A scan of the scene file's record structure, in either encoding, made before the importer sees
-// it. The scan errs on the side of seeing more than the importer does: it reads past a NUL byte
-// and takes model records and links from every top-level section.
+// it. The scan reads the file as far as the importer reads it and refuses only what would cost the
+// importer unbounded time, stack or memory, or make it read out of bounds; where the importer
+// refuses a file itself, the scan calls it damaged too. Model records and links are taken from
+// every top-level section, which errs on the side of seeing more than the importer does.
 #include "scene/scene_file_check.h"
 
 #include <algorithm>
@@ -110,7 +112,9 @@ std::optional<Id> textId(const std::string& token) {
     return value;
 }
 
-std::string scanText(const std::string& text, Hierarchy& hierarchy) {
+// The importer's text reading ends at the first NUL byte.
+std::string scanText(const std::string& bytes, Hierarchy& hierarchy) {
+    const std::string text = bytes.substr(0, bytes.find('\0'));
     std::size_t depth = 0;
     std::string key;
     std::size_t keyDepth = 0;
@@ -132,7 +136,7 @@ std::string scanText(const std::string& text, Hierarchy& hierarchy) {
             ++at;
         } else if (c == '}') {
             endRecord();
-            if (depth == 0) return "the scene file closes a section it never opened";
+            if (depth == 0) return {};  // the importer's reading ends at a closing brace at the top
             --depth;
             ++at;
         } else if (c == '"') {
@@ -159,22 +163,28 @@ std::string scanText(const std::string& text, Hierarchy& hierarchy) {
     return {};
 }
 
-// The binary encoding: records of (end offset, property count, property bytes, name), then their
-// properties, then, before the end offset, their nested records and a zeroed closing record.
-// Offsets and counts are 64 bits wide from version 7500 on.
+// The binary encoding, read as the importer's reader reads it: records of (end offset, property
+// count, property bytes, name), then their properties, then, when the record ends later, a list of
+// nested records and a zeroed closing record. Offsets and counts are 64 bits wide from version
+// 7500 on. The importer reads the file with one NUL byte appended, so the last record may end on it.
 class BinaryReader {
 public:
-    explicit BinaryReader(const std::string& bytes) : data(bytes) {}
+    explicit BinaryReader(const std::string& bytes) : data(bytes), size(bytes.size() + 1) {}
 
-    bool has(std::size_t at, std::size_t count) const { return at <= data.size() && count <= data.size() - at; }
+    bool has(std::uint64_t at, std::uint64_t count, std::uint64_t end) const { return at <= end && count <= end - at; }
 
-    std::uint64_t unsignedAt(std::size_t at, std::size_t width) const {
+    unsigned char byteAt(std::uint64_t at) const {
+        return at < data.size() ? static_cast<unsigned char>(data[at]) : 0;
+    }
+
+    std::uint64_t unsignedAt(std::uint64_t at, std::size_t width) const {
         std::uint64_t value = 0;
-        for (std::size_t i = width; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(data[at + i]);
+        for (std::size_t i = width; i-- > 0;) value = (value << 8) | byteAt(at + i);
         return value;
     }
 
     const std::string& data;
+    const std::uint64_t size;
 };
 
 constexpr char binaryMagic[] = "Kaydara FBX Binary";
@@ -183,10 +193,7 @@ constexpr std::size_t versionOffset = 23;
 // zlib never expands data by more than this factor, plus a little.
 constexpr std::uint64_t inflateRatio = 1032;
 
-struct PropertyScan {
-    std::size_t end;
-    Ids ids;  // of the first three properties
-};
+const char damaged[] = "the scene file's binary records are damaged";
 
 std::size_t scalarWidth(char type) {
     switch (type) {
@@ -198,113 +205,142 @@ std::size_t scalarWidth(char type) {
     }
 }
 
-std::size_t elementWidth(char type) {
+// Arrays of 'c' are single bytes that the importer never inflates; the others it inflates into
+// a buffer of count times their width, computed in 32 bits.
+std::uint32_t elementWidth(char type) {
     switch (type) {
-        case 'b': return 1;
+        case 'c': return 1;
         case 'i': case 'f': return 4;
         case 'l': case 'd': return 8;
         default: return 0;
     }
 }
 
-// Reads `count` properties from `at`; an array must hold what it claims, stored or deflated.
-std::optional<PropertyScan> scanProperties(const BinaryReader& reader, std::size_t at, std::uint64_t count) {
-    PropertyScan scan{};
-    for (std::uint64_t i = 0; i < count; ++i) {
-        if (!reader.has(at, 1)) return std::nullopt;
-        const char type = reader.data[at++];
-        std::optional<Id> id;
-        if (const std::size_t width = scalarWidth(type)) {
-            if (!reader.has(at, width)) return std::nullopt;
-            if (type == 'L') id = reader.unsignedAt(at, 8);
+// The record list being read: where it ends, and for a nested list, where its owner record ends
+// (after the closing record).
+struct OpenList {
+    std::uint64_t end;
+    std::uint64_t recordEnd;
+};
+
+class BinaryScan {
+public:
+    BinaryScan(const std::string& bytes, Hierarchy& found)
+        : reader(bytes), hierarchy(found), width(reader.unsignedAt(versionOffset, 4) >= 7500 ? 8 : 4),
+          closingSize(3 * width + 1) {}
+
+    std::string refusal() {
+        std::vector<OpenList> open{{reader.size, reader.size}};
+        std::uint64_t at = binaryRecordsStart;
+        while (!open.empty()) {
+            const OpenList list = open.back();
+            const bool topLevel = open.size() == 1;
+            if (at >= list.end) {
+                if (topLevel) break;
+                for (std::uint64_t i = 0; i < closingSize; ++i) {
+                    if (reader.byteAt(at + i) != 0) return damaged;
+                }
+                at = list.recordEnd;
+                open.pop_back();
+                continue;
+            }
+            if (!reader.has(at, width, list.end)) return damaged;
+            const std::uint64_t end = reader.unsignedAt(at, width);
             at += width;
+            if (end == 0) {
+                // At the top this ends the records; in a nested list the importer reads on after it.
+                if (topLevel) break;
+                continue;
+            }
+            if (end > list.end || end < at) return damaged;
+            std::string why = record(at, list.end, open.size() == 2);
+            if (!why.empty()) return why;
+            if (at == end) continue;
+            // Nested records follow, then the closing record.
+            if (at > end || end - at < closingSize) return damaged;
+            if (open.size() >= deepestSceneNesting) return tooDeep();
+            open.push_back({end - closingSize, end});
+        }
+        return {};
+    }
+
+private:
+    // The rest of a record's header, its name and its properties; `at` moves past them.
+    std::string record(std::uint64_t& at, std::uint64_t listEnd, bool inTopSection) {
+        if (!reader.has(at, 2 * width + 1, listEnd)) return damaged;
+        const std::uint64_t count = reader.unsignedAt(at, width);
+        const std::uint64_t propertyBytes = reader.unsignedAt(at + width, width);
+        const std::uint64_t nameLength = reader.byteAt(at + 2 * width);
+        at += 2 * width + 1;
+        if (!reader.has(at, nameLength, listEnd)) return damaged;
+        std::string name;
+        for (std::uint64_t i = 0; i < nameLength; ++i) name += static_cast<char>(reader.byteAt(at + i));
+        if (name.find('\0') != std::string::npos) return damaged;
+        at += nameLength;
+        // The importer adds this length to a pointer before comparing: a length near 2^64 wraps
+        // around and its reads go past the end of the file.
+        if (!reader.has(at, propertyBytes, listEnd)) return "a binary record of the scene file claims more property bytes than the file holds";
+        const std::uint64_t propertiesEnd = at + propertyBytes;
+        Ids ids;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            std::optional<Id> id;
+            std::string why = property(at, propertiesEnd, id);
+            if (!why.empty()) return why;
+            if (i < 3) ids.push_back(id);
+        }
+        if (at != propertiesEnd) return damaged;
+        if (inTopSection) hierarchy.noteRecord(name, ids);
+        return {};
+    }
+
+    // One property between `at` and `end`; `at` moves past it.
+    std::string property(std::uint64_t& at, std::uint64_t end, std::optional<Id>& id) {
+        if (!reader.has(at, 1, end)) return damaged;
+        const char type = static_cast<char>(reader.byteAt(at++));
+        if (const std::size_t scalar = scalarWidth(type)) {
+            if (!reader.has(at, scalar, end)) return damaged;
+            if (type == 'L') id = reader.unsignedAt(at, 8);
+            at += scalar;
         } else if (type == 'S' || type == 'R') {
-            if (!reader.has(at, 4)) return std::nullopt;
+            if (!reader.has(at, 4, end)) return damaged;
             const std::uint64_t length = reader.unsignedAt(at, 4);
             at += 4;
-            if (!reader.has(at, length)) return std::nullopt;
+            if (!reader.has(at, length, end)) return damaged;
             at += length;
-        } else if (const std::size_t element = elementWidth(type)) {
-            if (!reader.has(at, 12)) return std::nullopt;
-            const std::uint64_t claimed = reader.unsignedAt(at, 4) * element;
+        } else if (type == 'b') {
+            at = end;  // the importer takes all that is left
+        } else if (const std::uint32_t element = elementWidth(type)) {
+            if (!reader.has(at, 12, end)) return damaged;
+            const auto count = static_cast<std::uint32_t>(reader.unsignedAt(at, 4));
             const std::uint64_t encoding = reader.unsignedAt(at + 4, 4);
             const std::uint64_t stored = reader.unsignedAt(at + 8, 4);
             at += 12;
-            const bool plausible = encoding == 0 ? stored == claimed
-                                   : encoding == 1 && claimed <= stored * inflateRatio + 64;
-            if (!plausible || !reader.has(at, stored)) return std::nullopt;
+            // In 32 bits, as the importer computes it: a count that wraps is refused only when read.
+            const std::uint64_t full = static_cast<std::uint32_t>(count * element);
+            if (encoding == 0 ? full != stored : encoding != 1) return damaged;
+            if (encoding == 1 && type != 'c' && full > stored * inflateRatio + 64) {
+                return "a deflated array of the scene file claims more than its stored bytes can inflate to";
+            }
+            if (!reader.has(at, stored, end)) return damaged;
             at += stored;
         } else {
-            return std::nullopt;
-        }
-        if (i < 3) scan.ids.push_back(id);
-    }
-    scan.end = at;
-    return scan;
-}
-
-std::string scanBinary(const std::string& bytes, Hierarchy& hierarchy) {
-    const BinaryReader reader(bytes);
-    if (!reader.has(0, binaryRecordsStart)) return "the scene file's binary header is cut short";
-    const bool wide = reader.unsignedAt(versionOffset, 4) >= 7500;
-    const std::size_t width = wide ? 8 : 4;
-    const std::size_t headerSize = 3 * width + 1;
-    const std::string damaged = "the scene file's binary records are damaged";
-
-    // One entry per open list of records: where the list ends, and where its owner record ends.
-    struct OpenList {
-        std::uint64_t listEnd;
-        std::uint64_t recordEnd;
-    };
-    std::vector<OpenList> open{{bytes.size(), bytes.size()}};
-    std::uint64_t at = binaryRecordsStart;
-    while (!open.empty()) {
-        const OpenList list = open.back();
-        const bool topLevel = open.size() == 1;
-        if (at >= list.listEnd || !reader.has(at, headerSize) || list.listEnd - at < headerSize) {
-            if (!topLevel && at != list.listEnd) return damaged;
-            at = list.recordEnd;
-            open.pop_back();
-            continue;
-        }
-        const std::uint64_t end = reader.unsignedAt(at, width);
-        const std::uint64_t count = reader.unsignedAt(at + width, width);
-        const std::uint64_t propertyBytes = reader.unsignedAt(at + 2 * width, width);
-        const std::size_t nameLength = static_cast<unsigned char>(bytes[at + 3 * width]);
-        if (end == 0) {
-            // The zeroed record that closes a list.
-            if (topLevel) break;
-            at = list.recordEnd;
-            open.pop_back();
-            continue;
-        }
-        const std::uint64_t nameAt = at + headerSize;
-        if (end <= at || end > list.listEnd || !reader.has(nameAt, nameLength) || nameAt + nameLength > end) {
             return damaged;
         }
-        const std::string name = bytes.substr(nameAt, nameLength);
-        const std::uint64_t propertiesAt = nameAt + nameLength;
-        const std::optional<PropertyScan> properties = scanProperties(reader, propertiesAt, count);
-        if (!properties || properties->end != propertiesAt + propertyBytes || properties->end > end) return damaged;
-        if (open.size() == 2) hierarchy.noteRecord(name, properties->ids);
-        if (properties->end == end) {
-            at = end;
-            continue;
-        }
-        // Nested records follow, then the closing record.
-        if (end - properties->end < headerSize) return damaged;
-        if (open.size() >= deepestSceneNesting) return tooDeep();
-        open.push_back({end - headerSize, end});
-        at = properties->end;
+        return {};
     }
-    return {};
-}
+
+    const BinaryReader reader;
+    Hierarchy& hierarchy;
+    const std::size_t width;
+    const std::uint64_t closingSize;
+};
 
 }  // namespace
 
 std::string sceneFileRefusal(const std::string& bytes) {
     Hierarchy hierarchy;
     const bool binary = bytes.compare(0, std::strlen(binaryMagic), binaryMagic) == 0;
-    const std::string structure = binary ? scanBinary(bytes, hierarchy) : scanText(bytes, hierarchy);
+    if (binary && bytes.size() < binaryRecordsStart) return "the scene file's binary header is cut short";
+    const std::string structure = binary ? BinaryScan(bytes, hierarchy).refusal() : scanText(bytes, hierarchy);
     return structure.empty() ? hierarchy.refusal() : structure;
 }

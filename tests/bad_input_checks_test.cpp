@@ -5,7 +5,7 @@
 #include "scene/scene.h"
 #include "scene/scene_file_check.h"
 #include "scene/texture_file_check.h"
-#include "tests/fuzz/fbx_binary.h"
+#include "tools/scene_writer/fbx_binary.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/test_images.h"
 #include "tests/support/working_directory.h"
@@ -145,7 +145,10 @@ const SceneCase sceneCases[] = {
     {"text nested 200001 deep", [] { return nestedText(200001); }, "nests more than 200000 levels"},
     {"braces in strings and comments do not nest",
      [] { return header() + "A: \"{{{{\" ; {{{{\n{\n}\n"; }, ""},
-    {"a brace closed that was never opened", [] { return header() + "}\n"; }, "never opened"},
+    // The importer's reading ends there, so what follows is never seen.
+    {"a closing brace at the top, then a loop and deep nesting",
+     [] { return header() + "}\n" + modelsText({"1"}, {{"1", "0"}, {"1", "1"}}) + nestedText(200001); }, ""},
+    {"a NUL byte, then a loop", [] { return header() + std::string(1, '\0') + modelsText({"1"}, {{"1", "0"}, {"1", "1"}}); }, ""},
     {"binary nested 200000 deep", [] { return fbxBinary::nested(200000, 7500); }, ""},
     {"binary nested 200001 deep", [] { return fbxBinary::nested(200001, 7400); }, "nests more than 200000 levels"},
     {"binary header cut short", [] { return std::string("Kaydara FBX Binary  \0\x1a\0", 23); }, "cut short"},
@@ -165,7 +168,7 @@ const SceneCase sceneCases[] = {
              put32(b, firstArray(b) + 5, 1);
          });
      },
-     "damaged"},
+     "inflate to"},
 };
 
 TEST(SceneFileCheck, RefusesLoopsExpansionsDepthAndDamage) {

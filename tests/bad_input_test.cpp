@@ -3,7 +3,7 @@
 // either refusing the scene (exit code 1 and the failed-import message) or playing until it is
 // asked to close (exit code 0), with no crash and no sanitizer report.
 
-#include "tests/fuzz/fbx_binary.h"
+#include "tools/scene_writer/fbx_binary.h"
 #include "tests/support/test_images.h"
 #include "tools/scene_writer/scene_writer.h"
 

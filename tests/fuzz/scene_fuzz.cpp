@@ -2,7 +2,7 @@
 // Scene constructor, with its file checks, texture loading, projection and lights) and then draws
 // one whole scene frame of into an offscreen GL context.
 #include "scene/scene.h"
-#include "tests/fuzz/fbx_binary.h"
+#include "tools/scene_writer/fbx_binary.h"
 #include "tests/fuzz/harness.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/test_images.h"
