@@ -1,0 +1,372 @@
+// The Debian package made from this build, installed with dpkg as a user would install it, then
+// tried from the shell, the menu's files and the manual, and removed; twice, since a second
+// install and removal must behave like the first. These tests change the system: they run as
+// root only and never leave the package installed.
+
+#include "tests/support/working_directory.h"
+#include "tests/support/x_screen.h"
+#include "tools/scene_writer/scene_writer.h"
+#include "tools/show/image.h"
+#include "tools/show/png_writer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string version = VORTIQ_VERSION;
+const std::string launcher = "/usr/games/vortiq";
+const std::string title = "tarn - VORTIQ greetings";
+constexpr int skipped = 77;
+
+struct CommandRun {
+    int exitCode = -1;
+    std::string output;  // standard output and error together
+};
+
+CommandRun run(const std::string& command) {
+    CommandRun result;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, got);
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool packageInstalled() {
+    return run("dpkg-query -W -f='${Status}' vortiq").output == "install ok installed";
+}
+
+std::vector<std::string> installedFiles() {
+    std::vector<std::string> files;
+    std::istringstream lines(run("dpkg -L vortiq").output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] == '/') files.push_back(line);
+    }
+    return files;
+}
+
+// The launcher started in an empty folder, as from a menu or a fresh shell.
+class Launched {
+public:
+    Launched(const std::string& folder, const std::vector<std::string>& arguments) {
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(126);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            std::vector<char*> argv{const_cast<char*>(launcher.c_str())};
+            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(launcher.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~Launched() {
+        if (pid > 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // The exit code, or -1 when it is still running after `seconds`.
+    int waitForExit(double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+private:
+    pid_t pid = -1;
+    bool exited = false;
+};
+
+// A show of our own whose every view is red: a box around the whole camera path, lit only by
+// the global ambient light, with a plain white texture that leaves the lit colour as it is.
+void writeRedBoxShow(const std::string& folder) {
+    fs::create_directories(folder + "/textures");
+    ASSERT_TRUE(savePng(Image(4, 4, {1.0f, 1.0f, 1.0f}), folder + "/textures/white.png"));
+    sceneWriter::Scene scene;
+    sceneWriter::Mesh box;
+    const float x0 = -150, x1 = 150, y0 = -1300, y1 = 500, z0 = -150, z1 = 0;
+    box.positions = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
+                     {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
+    box.polygons = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
+    box.material = 0;
+    scene.meshes.push_back(box);
+    sceneWriter::Material red;
+    red.name = "red";
+    red.diffuse = sceneWriter::Vec3{0.0f, 0.0f, 0.0f};
+    red.ambient = sceneWriter::Vec3{4.0f, 0.0f, 0.0f};
+    red.diffuseTexture = "textures/white.png";
+    scene.materials.push_back(red);
+    scene.cameras.push_back({"viewer", 45.0f});
+    sceneWriter::Node boxNode;
+    boxNode.name = "box";
+    boxNode.meshes = {0};
+    sceneWriter::Node cameraNode;
+    cameraNode.name = "viewer";
+    cameraNode.camera = 0;
+    scene.nodes = {boxNode, cameraNode};
+    ASSERT_TRUE(sceneWriter::saveFbx(scene, folder + "/scene.fbx"));
+}
+
+class PackageTest : public testing::Test {
+protected:
+    // The package is built once, with CPack, from this build's own programs and show.
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/vortiq_package.XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        packageFolder = pattern;
+        built = run("cpack --config " VORTIQ_BINARY_DIR "/CPackConfig.cmake -B " + packageFolder);
+        debFile = packageFolder + "/vortiq_" + version + "_amd64.deb";
+    }
+
+    static void TearDownTestSuite() {
+        if (packageInstalled()) run("dpkg -r vortiq");
+        if (!packageFolder.empty()) fs::remove_all(packageFolder);
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(packageFolder.empty()) << "cannot make a folder for the package";
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+        ASSERT_TRUE(fs::is_regular_file(debFile)) << "the package is named for the version\n" << built.output;
+        if (!packageInstalled()) {
+            const CommandRun install = run("dpkg -i " + debFile);
+            ASSERT_EQ(install.exitCode, 0) << install.output;
+        }
+    }
+
+    void needDisplay() {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (./test starts one)";
+        ASSERT_TRUE(screen.open()) << "cannot open the display";
+    }
+
+    // dpkg -r, then every file the package installed and every folder of its own is gone.
+    static void expectCleanRemoval(const std::vector<std::string>& files) {
+        const CommandRun removal = run("dpkg -r vortiq");
+        ASSERT_EQ(removal.exitCode, 0) << removal.output;
+        EXPECT_FALSE(packageInstalled());
+        for (const std::string& file : files) {
+            const bool shared = fs::is_directory(file) && file.find("vortiq") == std::string::npos;
+            if (!shared) {
+                EXPECT_FALSE(fs::exists(file)) << file << " is left behind";
+            }
+        }
+    }
+
+    static inline std::string packageFolder;
+    static inline std::string debFile;
+    static inline CommandRun built;
+    XScreen screen;
+};
+
+TEST_F(PackageTest, DependsOnWhatItsProgramsLinkAndCarriesItsVersionAndNoLintianErrors) {
+    EXPECT_EQ(run("dpkg-deb -f " + debFile + " Version").output, version + "\n");
+    // Computed from the binaries: nothing lists these by hand.
+    const std::string depends = run("dpkg-deb -f " + debFile + " Depends").output;
+    for (const char* library : {"libsdl2-2.0-0", "libassimp5", "libdevil1c2", "libsndfile1", "libglu1-mesa", "libstdc++6"}) {
+        EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
+    }
+    EXPECT_EQ(run("zcat /usr/share/doc/vortiq/changelog.gz | head -n 1").output.rfind("vortiq (" + version + ") ", 0), 0u)
+        << "the changelog's latest entry is this version";
+    const CommandRun lintian = run("lintian " + debFile);
+    std::printf("lintian:\n%s", lintian.output.c_str());
+    EXPECT_EQ(lintian.output.find("\nE: "), std::string::npos);
+    EXPECT_NE(lintian.output.rfind("E: ", 0), 0u);
+}
+
+TEST_F(PackageTest, InstallsWhereDebianKeepsGames) {
+    const std::vector<std::string> installed = installedFiles();
+    struct Expected {
+        const char* path;
+        bool executable;
+    };
+    for (const Expected& expected : std::vector<Expected>{
+             {"/usr/games/vortiq", true},
+             {"/usr/lib/games/vortiq/vortiq", true},
+             {"/usr/bin/vortiq-capture", true},
+             {"/usr/share/games/vortiq/scene.fbx", false},
+             {"/usr/share/games/vortiq/vortiq.ogg", false},
+             {"/usr/share/games/vortiq/textures/title.png", false},
+             {"/usr/share/man/man6/vortiq.6.gz", false},
+             {"/usr/share/man/man1/vortiq-capture.1.gz", false},
+             {"/usr/share/applications/vortiq.desktop", false},
+             {"/usr/share/icons/hicolor/256x256/apps/vortiq.png", false},
+             {"/usr/share/doc/vortiq/copyright", false},
+             {"/usr/share/doc/vortiq/changelog.gz", false},
+         }) {
+        SCOPED_TRACE(expected.path);
+        EXPECT_NE(std::find(installed.begin(), installed.end(), expected.path), installed.end()) << "not in dpkg -L";
+        EXPECT_TRUE(fs::is_regular_file(expected.path));
+        EXPECT_EQ(access(expected.path, X_OK) == 0, expected.executable);
+    }
+    // The icon is a 256x256 PNG: its header's width and height, big-endian, after the signature.
+    const std::string icon = readFile("/usr/share/icons/hicolor/256x256/apps/vortiq.png");
+    ASSERT_GE(icon.size(), 24u);
+    EXPECT_EQ(icon.substr(1, 3), "PNG");
+    EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\1\0\0\0\1\0", 8));
+    const std::string copyright = readFile("/usr/share/doc/vortiq/copyright");
+    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+    EXPECT_NE(copyright.find("\nLicense: "), std::string::npos);
+}
+
+TEST_F(PackageTest, CommandsAnswerHelpAndVersionAndRefuseBadArgumentsWithTheirOwnCodes) {
+    TemporaryWorkingDirectory work;
+    fs::create_directory("no_scene");
+    struct Case {
+        std::string command;
+        int exitCode;
+        std::string output;  // the start of what it prints
+    };
+    for (const Case& c : std::vector<Case>{
+             {launcher + " --version", 0, "vortiq " + version + "\n"},
+             {"/usr/bin/vortiq-capture --version", 0, "vortiq-capture " + version + "\n"},
+             {launcher + " --help", 0, "Usage: vortiq [DIR]\n"},
+             {"/usr/bin/vortiq-capture --help", 0, "Usage: vortiq-capture [options]\n"},
+             {launcher + " --fullscreen", 64, "vortiq: unknown option --fullscreen (see --help)\n"},
+             {launcher + " one two", 64, "vortiq: give one show folder at most"},
+             {launcher + " missing", 66, "vortiq: no such folder: missing\n"},
+             {launcher + " no_scene", 66, "vortiq: no scene.fbx in no_scene\n"},
+         }) {
+        SCOPED_TRACE(c.command);
+        const CommandRun result = run(c.command);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.output.rfind(c.output, 0), 0u) << result.output;
+    }
+}
+
+TEST_F(PackageTest, ManualPagesRenderWithoutWarningsAndCoverTheCommandLine) {
+    struct Page {
+        const char* path;
+        std::vector<const char*> mentions;
+    };
+    for (const Page& page : std::vector<Page>{
+             {"/usr/share/man/man6/vortiq.6.gz", {"--help", "--version", "Escape", "EXIT STATUS", "64", "66", "/usr/share/games/vortiq"}},
+             {"/usr/share/man/man1/vortiq-capture.1.gz",
+              {"--size", "--fps", "--out", "--frames", "--from", "--to", "--still", "--sheet", "--show", "--help", "--version",
+               "EXIT STATUS", "130", "/usr/share/games/vortiq"}},
+         }) {
+        SCOPED_TRACE(page.path);
+        const CommandRun warnings = run(std::string("MANWIDTH=80 man --warnings -l ") + page.path + " 2>&1 >/dev/null");
+        EXPECT_EQ(warnings.exitCode, 0);
+        EXPECT_EQ(warnings.output, "");
+        // Rendered as plain text, hyphens and all, to look for each option.
+        const std::string text = run(std::string("MANWIDTH=80 MAN_KEEP_FORMATTING= man -E ascii -l ") + page.path + " | col -b").output;
+        for (const char* mention : page.mentions) EXPECT_NE(text.find(mention), std::string::npos) << mention;
+    }
+}
+
+TEST_F(PackageTest, DesktopEntryIsValidAndStartsTheInstalledCommandWithItsIcon) {
+    const CommandRun validation = run("desktop-file-validate /usr/share/applications/vortiq.desktop");
+    EXPECT_EQ(validation.exitCode, 0);
+    EXPECT_EQ(validation.output, "");
+    const std::string entry = readFile("/usr/share/applications/vortiq.desktop");
+    for (const char* line : {"\nExec=/usr/games/vortiq\n", "\nIcon=vortiq\n", "\nCategories=Game;\n", "\nTerminal=false\n"}) {
+        EXPECT_NE(entry.find(line), std::string::npos) << line;
+    }
+}
+
+TEST_F(PackageTest, PlaysTheInstalledShowFullScreenFromAnEmptyFolderAndEndsOnEscape) {
+    needDisplay();
+    TemporaryWorkingDirectory work;
+    Launched show(work.path(), {});
+    const XWindow window = screen.findWindow(title, 20.0);
+    ASSERT_NE(window, 0u) << "no window titled \"" << title << "\"";
+    const WindowPlace place = screen.placeOf(window);
+    EXPECT_EQ(place.x, 0);
+    EXPECT_EQ(place.y, 0);
+    EXPECT_EQ(place.width, screen.width());
+    EXPECT_EQ(place.height, screen.height());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    screen.holdKey("Escape", 400);
+    EXPECT_EQ(show.waitForExit(10.0), 0x1B) << "the code of the Escape key's message";
+}
+
+TEST_F(PackageTest, PlaysTheShowOfTheFolderItIsGiven) {
+    needDisplay();
+    TemporaryWorkingDirectory work;
+    writeRedBoxShow(work.path() + "/red");
+    fs::create_directory("elsewhere");
+    Launched show(work.path() + "/elsewhere", {work.path() + "/red"});
+    ASSERT_NE(screen.findWindow(title, 20.0), 0u);
+    // Past the fade-in, the whole screen is the box's red.
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    const std::array<double, 3> colour = screen.meanColour();
+    EXPECT_GT(colour[0], 150.0);
+    EXPECT_LT(colour[1], 30.0);
+    EXPECT_LT(colour[2], 30.0);
+    screen.holdKey("Escape", 400);
+    EXPECT_EQ(show.waitForExit(10.0), 0x1B);
+}
+
+TEST_F(PackageTest, CaptureRendersTheInstalledShowFromAFolderWithoutOne) {
+    TemporaryWorkingDirectory work;
+    const std::string options = " --still 30 --size 320x180 --fps 10 --out ";
+    const CommandRun installed = run("SDL_AUDIODRIVER=dummy /usr/bin/vortiq-capture" + options + "installed.png");
+    ASSERT_EQ(installed.exitCode, 0) << installed.output;
+    // The same frame of the build's own show, by the build's own tool.
+    const CommandRun fromBuild = run("SDL_AUDIODRIVER=dummy " VORTIQ_BINARY_DIR "/capture/vortiq-capture --show " VORTIQ_BINARY_DIR
+                                     "/show" + options + "built.png");
+    ASSERT_EQ(fromBuild.exitCode, 0) << fromBuild.output;
+    const std::string picture = readFile("installed.png");
+    EXPECT_GT(picture.size(), 1000u);
+    EXPECT_EQ(picture, readFile("built.png")) << "the installed show's frame at 30 s";
+}
+
+TEST_F(PackageTest, RemovalLeavesNothingBehindAndASecondRoundBehavesTheSame) {
+    const std::vector<std::string> files = installedFiles();
+    ASSERT_GT(files.size(), 20u);
+    expectCleanRemoval(files);
+    const CommandRun again = run("dpkg -i " + debFile);
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(installedFiles(), files);
+    EXPECT_EQ(run(launcher + " --version").output, "vortiq " + version + "\n");
+    expectCleanRemoval(files);
+}
+
+}  // namespace
+
+// The whole suite is skipped, with its reason, where it must not change the system.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (geteuid() != 0) {
+        std::puts("Skipped: the package tests install with dpkg -i and need root.");
+        return skipped;
+    }
+    if (packageInstalled()) {
+        std::puts("Skipped: a vortiq package is installed here, and these tests would replace and remove it.");
+        return skipped;
+    }
+    return RUN_ALL_TESTS();
+}
