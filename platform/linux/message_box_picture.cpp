@@ -153,6 +153,7 @@ MessageBoxLayout layOutMessageBox(const std::string& text, UINT type) {
     layout.lines = wrappedLines(text);
     layout.textX = margin + (layout.icon == BoxIcon::none ? 0 : iconSize + margin);
     layout.textY = margin + scale * 2;
+    layout.lineHeight = lineHeight;
     if ((type & 0xF) == MB_YESNO) {
         layout.buttons = {{"Yes", IDYES, {}}, {"No", IDNO, {}}};
         layout.cancelAnswer = IDNO;
@@ -163,7 +164,7 @@ MessageBoxLayout layOutMessageBox(const std::string& text, UINT type) {
 
     int textRight = layout.textX;
     for (const std::string& line : layout.lines) textRight = std::max(textRight, layout.textX + textWidth(line));
-    const int textBottom = layout.textY + static_cast<int>(layout.lines.size()) * lineHeight;
+    const int textBottom = layout.textY + static_cast<int>(layout.lines.size()) * layout.lineHeight;
     const int buttonsTop = std::max(textBottom, margin + iconSize) + margin + 12;
     int buttonsWidth = -buttonGap;
     for (BoxButton& button : layout.buttons) {
@@ -186,7 +187,7 @@ BoxPicture paintMessageBox(const MessageBoxLayout& layout, int focused, int pres
     fill(picture, {0, bandTop, layout.width, layout.height - bandTop}, band);
     paintIcon(picture, layout.icon, layout.iconArea);
     for (size_t i = 0; i < layout.lines.size(); ++i) {
-        paintText(picture, layout.lines[i], layout.textX, layout.textY + static_cast<int>(i) * lineHeight, scale, black);
+        paintText(picture, layout.lines[i], layout.textX, layout.textY + static_cast<int>(i) * layout.lineHeight, scale, black);
     }
     for (size_t i = 0; i < layout.buttons.size(); ++i) {
         paintButton(picture, layout.buttons[i], static_cast<int>(i) == focused, static_cast<int>(i) == pressed);

@@ -26,7 +26,8 @@ struct MessageBoxLayout {
     BoxIcon icon;
     BoxArea iconArea;
     std::vector<std::string> lines;  // printable ASCII only
-    int textX, textY;
+    int textX, textY;                // the first line's top left corner
+    int lineHeight;                  // from one line's top to the next one's
     std::vector<BoxButton> buttons;  // the first is the default, focused when the box opens
     int cancelAnswer;                // what Escape and closing the window answer
 };
