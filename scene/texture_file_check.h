@@ -3,8 +3,24 @@
 
 #include <IL/il.h>
 
-// The image library's type for the file that `path` names, when it is a regular file of at most
-// 64 MiB whose first bytes make it a PNG, JPEG, TGA, BMP or DDS image of at most `largestSide`
-// pixels each way; IL_TYPE_UNKNOWN for anything else. The type is the one to decode it with: the
-// image library would otherwise pick its decoder by the file name's extension.
+// Why a texture file is not decoded. The file is one the image library refuses by itself
+// (`decoderRefuses`), or one it must not be given: no regular file of at most 64 MiB in the show's
+// folder, not a PNG, JPEG, TGA, BMP or DDS image (the library's decoders for other formats are
+// never reached), wider or higher than the program's largest side, a segment, table or pixel data
+// running past the end of the file (the decoders read on, or spin forever skipping), a colour
+// table larger than the pixel depth allows (allocated as counted), or a DDS layout other than one
+// flat RGB or DXT1/3/5 image whose sizes agree (that decoder trusts the header's sizes).
+enum class TextureRefusal { none, notAFile, notAnImage, tooLarge, pastTheEnd, oversizedTable, unvettedLayout, decoderRefuses };
+
+struct TextureJudgement {
+    ILenum type;  // the decoder for the file's format, by its first bytes; IL_TYPE_UNKNOWN for none
+    TextureRefusal refusal;
+};
+
+// The file that `path` names, with `largestSide` the most pixels each way.
+TextureJudgement judgeTextureFile(const char* path, int largestSide);
+
+// The image library's type to decode the file with, or IL_TYPE_UNKNOWN when it must not be decoded.
+// The type is the one to decode it with: the image library would otherwise pick its decoder by the
+// file name's extension.
 ILenum textureFileType(const char* path, int largestSide);

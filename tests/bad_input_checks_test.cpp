@@ -306,6 +306,13 @@ const TextureCase textureCases[] = {
     {"BMP", [](const std::string& p) { writeBmp(p, 3, 2, rgb6); }, IL_BMP, 3, 2},
     {"DDS", [](const std::string& p) { writeFile(p, ddsBytes()); }, IL_DDS, 2, 2},
     {"JPEG", [](const std::string& p) { writeFile(p, jpegBytes()); }, IL_JPG, 4, 4},
+    // The decoder skips bytes between segments that are not a marker.
+    {"JPEG with stray bytes between segments",
+     [](const std::string& p) { std::string b = jpegBytes(); b.insert(b.find("\xFF\xDB"), std::string("\x00\x12\x34", 3)); writeFile(p, b); },
+     IL_JPG, 4, 4},
+    {"JPEG with fill bytes and a stray byte after its start",
+     [](const std::string& p) { std::string b = jpegBytes(); b.insert(2, std::string("\x07\xFF\xFF", 3)); writeFile(p, b); },
+     IL_JPG, 4, 4},
     {"JPEG cut short in its data", [](const std::string& p) { std::string b = jpegBytes(); writeFile(p, b.substr(0, b.size() - 3)); }, IL_JPG, 4, 4},
     // The decoder would spin forever skipping the segment.
     {"JPEG ending in a segment that runs past its end",
@@ -371,6 +378,37 @@ TEST_F(TextureCheckTest, DecodesOnlyKnownCompleteImagesWithTheirOwnDecoder) {
         }
         delete image;
     }
+}
+
+// What each refusal is for: the kinds the image library must not see, and the files it refuses itself.
+TEST_F(TextureCheckTest, RefusalsNameTheirReason) {
+    const std::string jpeg = jpegBytes();
+    struct Reason {
+        const char* name;
+        std::string bytes;
+        TextureRefusal refusal;
+    };
+    const Reason reasons[] = {
+        {"PNG claiming 65536 x 65536", pngBytes(65536, 65536, rgb6, 3), TextureRefusal::tooLarge},
+        {"GIF", std::string("GIF89a\x02\x00\x02\x00\x80\x00\x00", 13) + std::string(30, '\0'), TextureRefusal::notAnImage},
+        {"JPEG segment past the end", jpeg.substr(0, jpeg.size() - 2) + std::string("\xFF\xE4\x00\x10", 4), TextureRefusal::pastTheEnd},
+        {"JPEG without a frame", std::string("\xFF\xD8\xFF\xD9", 4), TextureRefusal::decoderRefuses},
+        {"PNG without its header chunk first", pngBytes(3, 2, rgb6, 3).replace(12, 4, "IDAT"), TextureRefusal::decoderRefuses},
+        {"DDS volume", ddsBytes(0x80100F), TextureRefusal::unvettedLayout},
+        {"DDS cut short", ddsBytes(0x100F, 6, 1, 0, 11), TextureRefusal::pastTheEnd},
+        {"DDS", ddsBytes(), TextureRefusal::none},
+    };
+    for (const Reason& r : reasons) {
+        SCOPED_TRACE(r.name);
+        writeFile("judged.img", r.bytes);
+        EXPECT_EQ(judgeTextureFile("judged.img", 8).refusal, r.refusal);
+    }
+    std::string table = fileOf(writeBmp, 3, 2, rgb6);
+    put32(table, 46, 0x65726300);
+    writeFile("table.bmp", table);
+    EXPECT_EQ(judgeTextureFile("table.bmp", 8).refusal, TextureRefusal::oversizedTable);
+    mkfifo("pipe.img", 0600);
+    EXPECT_EQ(judgeTextureFile("pipe.img", 8).refusal, TextureRefusal::notAFile);
 }
 
 TEST_F(TextureCheckTest, FilesOutsideTheShowFolderAreNeverRead) {
