@@ -321,6 +321,18 @@ TEST(SceneFileAgreement, AModelItsOwnParentMakesTheImporterRecurseWithoutEnd) {
     EXPECT_FALSE(run.ended) << "read " << run.read << ": " << run.error;
 }
 
+TEST(SceneFileAgreement, LinksAfterZeroOffsetsAreSeenAsTheImporterSeesThem) {
+    // The importer reads on past a zero offset inside a list, so a loop may hide behind one.
+    std::vector<Record> records = fbxBinary::recordsFromText(modelsText(1, {{1, 0}, {1, 1}}));
+    std::vector<Record>& links = find(records, "Connections")->children;
+    links.insert(links.begin(), Record{"Pad", {}, {}});
+    std::string file = fbxBinary::write(records, 7400);
+    zeroRecord(file, "Pad", 4);
+    EXPECT_NE(sceneFileRefusal(file).find("loops back"), std::string::npos);
+    const ChildImport run = importInChild(file);
+    EXPECT_FALSE(run.ended) << "read " << run.read << ": " << run.error;
+}
+
 TEST(SceneFileAgreement, SharedModelsExpandExponentiallyInTheImporter) {
     // 30 models in a file of a few KiB give 65,534 nodes; each level more doubles them.
     const std::string file = ladder(15);

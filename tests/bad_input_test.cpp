@@ -240,6 +240,13 @@ std::vector<Case> cases() {
         {"face indices out of range", scene([show] { writeBytes("scene.fbx", replaced(show, "a: 0,1,2,-4", "a: 0,1,2000,-4000")); }),
          Outcome::either, 15},
         {"binary scene", scene([show] { writeBytes("scene.fbx", fbxBinary::fromText(show, 7400)); }), Outcome::plays, 15},
+        {"binary scene, deflated, with byte arrays",
+         scene([show] {
+             std::vector<fbxBinary::Record> records = fbxBinary::recordsFromText(show, true);
+             records.insert(records.begin(), fbxBinary::Record{"Extras", {fbxBinary::byteArray("bytes", true), fbxBinary::byteArray("raw bytes")}, {}});
+             writeBytes("scene.fbx", fbxBinary::write(records, 7500));
+         }),
+         Outcome::plays, 15},
     };
     for (int tenth = 1; tenth <= 10; ++tenth) {
         const size_t length = show.size() * static_cast<size_t>(tenth) / 11;

@@ -1,7 +1,9 @@
 // The scene harness: the bytes become scene.fbx, which the program's own loading imports (the
 // Scene constructor, with its file checks, texture loading, projection and lights) and then draws
-// one whole scene frame of into an offscreen GL context.
+// one whole scene frame of into an offscreen GL context. A file the check calls damaged is also
+// given to the importer alone: if the importer reads it, the check refused a good file.
 #include "scene/scene.h"
+#include "scene/scene_file_check.h"
 #include "tools/scene_writer/fbx_binary.h"
 #include "tests/fuzz/harness.h"
 #include "tests/support/gl_test_context.h"
@@ -11,6 +13,7 @@
 
 #include <GL/gl.h>
 #include <IL/il.h>
+#include <assimp/Importer.hpp>
 
 namespace {
 
@@ -105,6 +108,29 @@ sceneWriter::Scene chainScene(int depth) {
     return scene;
 }
 
+// Refusals for what would hurt the importer (nesting, loops, expansion, overruns, inflation) are
+// kept whatever it would make of the file; every other refusal must be of a file it refuses too.
+bool checkRefusesAGoodFile(const std::uint8_t* data, std::size_t size) {
+    const std::string refusal = sceneFileRefusal(std::string(reinterpret_cast<const char*>(data), size));
+    const bool importerWouldRefuse = refusal.find("damaged") != std::string::npos || refusal.find("cut short") != std::string::npos;
+    if (!importerWouldRefuse) return false;
+    Assimp::Importer importer;
+    return importer.ReadFileFromMemory(data, size, 0, "fbx") != nullptr;
+}
+
+// A record of every property type, arrays raw and deflated, beside the scene.
+std::string everyTypeScene(const std::string& text, std::uint32_t version) {
+    std::vector<fbxBinary::Record> records = fbxBinary::recordsFromText(text, true);
+    records.insert(records.begin(), fbxBinary::Record{"Extras",
+                       {fbxBinary::int16(3), fbxBinary::byte('Y'), fbxBinary::int32(4), fbxBinary::float32(0.5f),
+                        fbxBinary::float64(0.25), fbxBinary::int64(5), fbxBinary::string("s"), fbxBinary::raw("r"),
+                        fbxBinary::floatArray({1, 2}), fbxBinary::doubleArray({3}, true), fbxBinary::int64Array({4}),
+                        fbxBinary::int32Array({5, 6}, true), fbxBinary::byteArray("cc"), fbxBinary::byteArray("ccc", true),
+                        fbxBinary::rest("bb")},
+                       {}});
+    return fbxBinary::write(records, version);
+}
+
 }  // namespace
 
 std::vector<Seed> harnessSeeds() {
@@ -115,11 +141,14 @@ std::vector<Seed> harnessSeeds() {
         {"textured-7500.fbx", fbxBinary::fromText(textured, 7500)},
         {"chain.fbx", sceneWriter::writeFbx(chainScene(20))},
         {"chain-7400.fbx", fbxBinary::fromText(sceneWriter::writeFbx(chainScene(20)), 7400)},
+        {"every-type-7400.fbx", everyTypeScene(textured, 7400)},
+        {"every-type-7500.fbx", everyTypeScene(textured, 7500)},
     };
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     prepare();
+    if (checkRefusesAGoodFile(data, size)) harnessFailure("the importer reads a scene file that the check refused");
     writeInputFile("scene.fbx", data, size);
     // Each input starts from the state that a fresh context has.
     glPushAttrib(GL_ALL_ATTRIB_BITS);

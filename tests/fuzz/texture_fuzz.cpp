@@ -1,7 +1,10 @@
 // The texture harness: the bytes become a texture file, which TextureImage::load (with its file
-// check) reads and uploads to an offscreen GL context, as the scene's loading does.
+// check) reads and uploads to an offscreen GL context, as the scene's loading does. A file the
+// check says the image library refuses by itself is also given to the library: if it decodes
+// the file, the check refused a good image.
 #include "platform/paths.h"
 #include "scene/scene.h"
+#include "scene/texture_file_check.h"
 #include "tests/fuzz/harness.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/test_images.h"
@@ -65,6 +68,18 @@ std::string fileBytes(void (*write)(const std::string&, int, int, const Pixels&)
     return readWholeFile("seed.img");
 }
 
+// The other refusals are of files the library must not see, whatever it would make of them.
+bool checkRefusesAGoodImage(const char* path) {
+    const TextureJudgement judged = judgeTextureFile(path, largestSide);
+    if (judged.refusal != TextureRefusal::decoderRefuses) return false;
+    ilInit();
+    const ILuint image = ilGenImage();
+    ilBindImage(image);
+    const bool decoded = ilLoad(judged.type, path);
+    ilDeleteImages(1, &image);
+    return decoded;
+}
+
 }  // namespace
 
 std::vector<Seed> harnessSeeds() {
@@ -83,6 +98,7 @@ std::vector<Seed> harnessSeeds() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     prepare();
     writeInputFile("texture.img", data, size);
+    if (checkRefusesAGoodImage("texture.img")) harnessFailure("the image library decodes a texture file that the check refused");
     TextureImage* image = (new TextureImage())->load("texture.img");
     if (!glIsTexture(image->textureName)) harnessFailure("no GL texture was made");
     GLint width = 0;
