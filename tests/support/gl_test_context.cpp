@@ -21,15 +21,15 @@ GlTestContext::GlTestContext(int width, int height) {
     window = SDL_CreateWindow("gl test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                               height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) fail("SDL_CreateWindow");
-    context = SDL_GL_CreateContext(window);
+    context = SDL_GL_CreateContext(static_cast<SDL_Window*>(window));
     if (!context) {
-        SDL_DestroyWindow(window);
+        SDL_DestroyWindow(static_cast<SDL_Window*>(window));
         fail("SDL_GL_CreateContext");
     }
 }
 
 GlTestContext::~GlTestContext() {
     SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
+    SDL_DestroyWindow(static_cast<SDL_Window*>(window));
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

@@ -2,8 +2,6 @@
 // Throws std::runtime_error when the context cannot be made.
 #pragma once
 
-struct SDL_Window;
-
 class GlTestContext {
 public:
     explicit GlTestContext(int width = 64, int height = 64);
@@ -12,6 +10,7 @@ public:
     GlTestContext& operator=(const GlTestContext&) = delete;
 
 private:
-    SDL_Window* window = nullptr;
+    // The platform's own: SDL's window and context on Linux, a window and WGL context on Windows.
+    void* window = nullptr;
     void* context = nullptr;
 };

@@ -1,16 +1,25 @@
 #include "tests/support/working_directory.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 
+namespace {
+
+// A folder of its own under the temporary folder: made here, so no other test can share it.
+std::filesystem::path freshFolder() {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto candidate = std::filesystem::temp_directory_path() / ("vortiq_test." + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) return candidate;
+    }
+    throw std::runtime_error("no fresh temporary folder could be made");
+}
+
+}  // namespace
+
 TemporaryWorkingDirectory::TemporaryWorkingDirectory()
-    : previous(std::filesystem::current_path().string()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vortiq_test.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    directory = pattern;
+    : previous(std::filesystem::current_path().string()), directory(freshFolder().string()) {
     std::filesystem::current_path(directory);
 }
 
