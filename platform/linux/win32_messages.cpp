@@ -60,6 +60,12 @@ void sendSize(HWND window, WPARAM kind, int width, int height) {
     send(window, WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
 }
 
+}  // namespace
+
+void platformSetActive(HWND window, bool active, bool minimised);
+
+namespace {
+
 void translateWindowEvent(const SDL_WindowEvent& event) {
     HWND window = platformWindowFromSdl(event.windowID);
     if (!window) return;
@@ -68,19 +74,17 @@ void translateWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
     case SDL_WINDOWEVENT_MINIMIZED:
         sendSize(window, SIZE_MINIMIZED, 0, 0);
-        send(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
+        platformSetActive(window, false, true);
         break;
     case SDL_WINDOWEVENT_RESTORED:
-        send(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+        platformSetActive(window, true, false);
         sendSize(window, SIZE_RESTORED, width, height);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        send(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+        platformSetActive(window, true, false);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        if (!(SDL_GetWindowFlags(window->sdlWindow) & SDL_WINDOW_MINIMIZED)) {
-            send(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
-        }
+        platformSetActive(window, false, (SDL_GetWindowFlags(window->sdlWindow) & SDL_WINDOW_MINIMIZED) != 0);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         if (width != window->clientWidth || height != window->clientHeight) sendSize(window, SIZE_RESTORED, width, height);
@@ -132,7 +136,20 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     return FALSE;
 }
 
-BOOL TranslateMessage(const MSG* message) { return message && (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN); }
+// A key that types a character is followed in the queue by that character, as the system's
+// keyboard layout gives it: letters in lower case, digits, and the control keys' codes.
+BOOL TranslateMessage(const MSG* message) {
+    if (!message || (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN)) return FALSE;
+    const WPARAM key = message->wParam;
+    WPARAM character = 0;
+    if (key >= 'A' && key <= 'Z') character = key - 'A' + 'a';
+    if ((key >= '0' && key <= '9') || key == VK_ESCAPE || key == VK_RETURN || key == VK_SPACE || key == VK_TAB ||
+        key == VK_BACK) {
+        character = key;
+    }
+    if (character) post(message->hwnd, message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, character, message->lParam);
+    return TRUE;
+}
 
 LRESULT DispatchMessageA(const MSG* message) {
     if (!message || !platformWindowExists(message->hwnd)) return 0;

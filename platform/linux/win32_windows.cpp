@@ -19,6 +19,7 @@ PlatformModule programModule{};
 std::vector<WindowClass> classes;
 std::vector<std::unique_ptr<PlatformWindow>> windows;
 bool screenSaverAllowed = true;
+HWND activeWindow = nullptr;
 
 // The frame an overlapped window adds around its client area.
 constexpr LONG frameSide = 8;
@@ -54,7 +55,20 @@ void consultScreenSaver(HWND window) {
     }
 }
 
+void sendClientSize(HWND window) {
+    window->procedure(window, WM_SIZE, SIZE_RESTORED,
+                      MAKELPARAM(static_cast<WORD>(window->clientWidth), static_cast<WORD>(window->clientHeight)));
+}
+
 }  // namespace
+
+// One window at a time is active; it is told when it becomes so and when it stops being so
+// (at the latest as it is destroyed), each change once.
+void platformSetActive(HWND window, bool active, bool minimised) {
+    if (active == (activeWindow == window)) return;
+    activeWindow = active ? window : nullptr;
+    window->procedure(window, WM_ACTIVATE, MAKEWPARAM(active ? WA_ACTIVE : WA_INACTIVE, minimised ? 1 : 0), 0);
+}
 
 void platformApplyPixelFormat(const PIXELFORMATDESCRIPTOR* descriptor);
 
@@ -135,13 +149,14 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         DestroyWindow(handle);
         return nullptr;
     }
-    handle->procedure(handle, WM_SIZE, SIZE_RESTORED,
-                      MAKELPARAM(static_cast<WORD>(handle->clientWidth), static_cast<WORD>(handle->clientHeight)));
+    // A pop-up learns its size at once; an overlapped window when it is first shown.
+    if (handle->style & WS_POPUP) sendClientSize(handle);
     return handle;
 }
 
 BOOL DestroyWindow(HWND window) {
     if (platformShouldFail("DestroyWindow") || !platformWindowExists(window)) return FALSE;
+    platformSetActive(window, false, false);
     window->procedure(window, WM_DESTROY, 0, 0);
     SDL_DestroyWindow(window->sdlWindow);
     windows.erase(std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == window; }));
@@ -155,6 +170,11 @@ BOOL ShowWindow(HWND window, int command) {
     window->visible = command != SW_HIDE;
     if (window->visible) {
         SDL_ShowWindow(window->sdlWindow);
+        // Showing activates the window; an overlapped one then gets the size it was not yet sent.
+        if (!wasVisible) {
+            platformSetActive(window, true, false);
+            if (!(window->style & WS_POPUP)) sendClientSize(window);
+        }
         consultScreenSaver(window);
     } else {
         SDL_HideWindow(window->sdlWindow);

@@ -1,0 +1,61 @@
+# The Windows program and the real Win32 under Wine, on a display and in a Wine prefix of their own
+# made once per run (tests/windows/wine-session). The Windows side of the probes and the launcher is
+# cross-built here with MinGW; the program itself comes from the zip scripts/build-windows makes.
+if(CMAKE_CROSSCOMPILING)
+  return()
+endif()
+
+set(windowsTests ${CMAKE_CURRENT_SOURCE_DIR}/windows)
+set(wineSession ${CMAKE_BINARY_DIR}/wine)
+set(windowsZip ${CMAKE_SOURCE_DIR}/build-windows/vortiq-windows-x86_64.zip)
+
+# The message-flow probe, natively on our layer.
+add_executable(message_flow_probe ${windowsTests}/message_flow_probe.cpp ${windowsTests}/probe_actions_linux.cpp
+                                  ${CMAKE_SOURCE_DIR}/window/gl_window.cpp ${CMAKE_SOURCE_DIR}/platform/linux/main.cpp)
+target_link_libraries(message_flow_probe PRIVATE vortiq_platform OpenGL::GLU)
+
+# The Windows programs of the tests, which need only the system's own DLLs.
+find_program(MINGW_CXX x86_64-w64-mingw32-g++-posix)
+set(windowsPrograms "")
+function(windows_test_program name)
+  set(exe ${CMAKE_CURRENT_BINARY_DIR}/windows/${name}.exe)
+  add_custom_command(OUTPUT ${exe}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/windows
+    COMMAND ${MINGW_CXX} -std=c++17 -O2 -Wall -Wextra -I${CMAKE_SOURCE_DIR} -mwindows -static -o ${exe} ${ARGN}
+            -lglu32 -lopengl32 -lgdi32 -luser32
+    DEPENDS ${ARGN} ${CMAKE_SOURCE_DIR}/window/gl_window.h
+    COMMENT "Cross-building ${name}.exe"
+    VERBATIM)
+  set(windowsPrograms ${windowsPrograms} ${exe} PARENT_SCOPE)
+endfunction()
+if(MINGW_CXX)
+  windows_test_program(message_flow_probe ${windowsTests}/message_flow_probe.cpp
+                       ${windowsTests}/probe_actions_windows.cpp ${CMAKE_SOURCE_DIR}/window/gl_window.cpp)
+  windows_test_program(wine_launcher ${windowsTests}/wine_launcher.cpp)
+  add_custom_target(windows_test_programs ALL DEPENDS ${windowsPrograms})
+endif()
+
+add_test(NAME wine_session_start COMMAND ${windowsTests}/wine-session start ${wineSession})
+add_test(NAME wine_session_stop COMMAND ${windowsTests}/wine-session stop ${wineSession})
+set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
+set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
+
+# Every test here shares the one virtual desktop, so they run one at a time.
+function(windows_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} ${windowsTests}/wine_session.cpp)
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
+  target_compile_definitions(${name} PRIVATE VORTIQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VORTIQ_BINARY_DIR="${CMAKE_BINARY_DIR}" WINE_SESSION_DIR="${wineSession}" WINDOWS_ZIP="${windowsZip}"
+    WINDOWS_TEST_PROGRAMS="${CMAKE_CURRENT_BINARY_DIR}/windows")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES
+      LABELS windows
+      FIXTURES_REQUIRED wine
+      RESOURCE_LOCK wine_desktop
+      TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+windows_test(message_flow_test SOURCES ${windowsTests}/message_flow_test.cpp TIMEOUT 120)
+add_dependencies(message_flow_test message_flow_probe)

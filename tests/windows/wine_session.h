@@ -1,0 +1,34 @@
+// The Wine session the Windows tests share (made by wine-session start): programs run under Wine
+// or natively on its display, and paths as Windows programs see them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The session's environment (DISPLAY, WINEPREFIX, ...) as NAME=VALUE entries; empty when no
+// session was started.
+std::vector<std::string> wineSessionEnvironment();
+
+// The path as a Windows program under Wine names it (Z:\...).
+std::string windowsPath(const std::string& unixPath);
+
+// A child process, started in `folder` with the session's environment and `environment` on top.
+class Child {
+public:
+    Child(const std::vector<std::string>& command, const std::string& folder, const std::vector<std::string>& environment);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    // The exit code, or -1 when it is still running after `seconds` (then it is killed).
+    int waitForExit(double seconds);
+
+private:
+    int pid = -1;
+    bool exited = false;
+};
+
+// Runs `command` under Wine and waits for it: its exit code, or -1 when it outlived `seconds`.
+int runUnderWine(const std::vector<std::string>& command, const std::string& folder,
+                 const std::vector<std::string>& environment, double seconds);
+
+std::string readFile(const std::string& path);
