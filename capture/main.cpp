@@ -35,7 +35,6 @@ namespace {
 constexpr int exitDone = 0;
 constexpr int exitFailed = 2;
 constexpr int exitInterrupted = 130;
-constexpr int answeredBoxes = 16;
 
 int complain(std::string message) {
     std::replace(message.begin(), message.end(), '\n', ' ');
@@ -108,15 +107,24 @@ void installSignalHandlers() {
     signal(SIGPIPE, SIG_IGN);  // a failed encoder shows as a failed write instead
 }
 
-// The program runs as it would on a desktop of the chosen size, with no one to answer its boxes
-// and no device to play on.
+// The program runs as it would on a desktop of the chosen size, with no device to play on. Off
+// screen its message boxes cannot be shown: each one takes its default answer, No or OK.
 void prepareProgram(const CaptureOptions& options) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
     ilInit();
     platformSetDesktopSize(options.width, options.height);
-    platformAnswerMessageBoxes(std::vector<int>(answeredBoxes, IDNO));
     audioUseOfflineOutput();
+}
+
+void reportUnshownBoxes() {
+    for (const ShownMessageBox& box : platformShownMessageBoxes()) {
+        if (box.outcome != MessageBoxOutcome::notShown) continue;
+        std::fprintf(stderr,
+                     "vortiq-capture: the show's message box \"%s\" could not be shown off screen; "
+                     "it took the answer %s\n",
+                     box.caption.c_str(), box.answer == IDNO ? "No" : "OK");
+    }
 }
 
 std::string programFailure() {
@@ -219,6 +227,7 @@ int capture(CaptureOptions options) {
 
     writer.finish();
     progress.end();
+    reportUnshownBoxes();
     if (!recorder.failure().empty()) return complain(recorder.failure());
     if (writer.failed()) return complain(writer.failureMessage());
     if (recorder.framesShown() == 0) return captureInterrupted() ? exitInterrupted : complain(programFailure());

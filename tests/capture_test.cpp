@@ -559,6 +559,12 @@ TEST(CaptureCommandLine, EveryFailureSaysWhyExitsWith2AndLeavesNoFile) {
         const std::vector<std::string> lines = linesOf(run.err);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.size() > 1, c.programSpoke) << run.err;
+        if (c.programSpoke) {
+            EXPECT_NE(run.err.find("vortiq-capture: the show's message box \"ERROR\" could not be shown off screen; "
+                                   "it took the answer OK\n"),
+                      std::string::npos)
+                << run.err;
+        }
         EXPECT_EQ(lines.back().rfind("vortiq-capture: ", 0), 0u) << run.err;
         EXPECT_NE(lines.back().find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(entriesOf("out"), std::vector<std::string>{}) << "nothing is left behind";

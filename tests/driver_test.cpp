@@ -298,6 +298,7 @@ TEST_F(DriverTest, SceneThatCannotBeImportedEndsInAnOrderlyWay) {
     EXPECT_GT(box.text.size(), lead.size());  // the importer's reason follows
     EXPECT_EQ(box.caption, "ERROR");
     EXPECT_EQ(box.type, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(box.outcome, MessageBoxOutcome::queuedAnswer);
     EXPECT_FALSE(box.windowExisted);
     EXPECT_FALSE(box.displayModeChanged);
     EXPECT_EQ(show.counterReads, 0);

@@ -80,6 +80,7 @@ TEST_P(OpeningFailureTest, ReportsAndLeavesNothingOpen) {
     EXPECT_FALSE(openAtDesktopSize());
 
     ASSERT_EQ(platformShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(lastBox().outcome, MessageBoxOutcome::queuedAnswer);
     EXPECT_EQ(lastBox().text, failure.message);
     EXPECT_EQ(lastBox().caption, "ERROR");
     EXPECT_EQ(lastBox().type, errorBox);
@@ -121,6 +122,7 @@ TEST(OpeningTest, DeclinedWindowedFallbackLeavesOnlyTheClass) {
     EXPECT_EQ(boxes[1].text, "Program will close now.");
     EXPECT_EQ(boxes[1].caption, "ERROR");
     EXPECT_EQ(boxes[1].type, MB_OK | MB_ICONSTOP);
+    for (const ShownMessageBox& box : boxes) EXPECT_EQ(box.outcome, MessageBoxOutcome::queuedAnswer) << box.text;
     EXPECT_TRUE(platformClassRegistered("OpenGL"));
     EXPECT_EQ(platformWindowCount(), 0);
     EXPECT_TRUE(glWindow.fullscreen);
@@ -178,7 +180,8 @@ TEST(OpeningTest, AcceptedWindowedFallbackGivesAFramedWindowOfTheClientSize) {
     closeGlWindow();
     EXPECT_EQ(platformDisplayModeChanges().size(), modeChanges);  // the display is left alone
     EXPECT_EQ(platformShowCursorCalls(), 0);
-    EXPECT_TRUE(platformShownMessageBoxes().size() == 1u);  // only the question
+    ASSERT_EQ(platformShownMessageBoxes().size(), 1u);  // only the question
+    EXPECT_EQ(platformShownMessageBoxes()[0].outcome, MessageBoxOutcome::queuedAnswer);
 }
 
 TEST(OpeningTest, LeavesTheGlDefaultsAndOneBlackFramePresented) {
@@ -256,6 +259,7 @@ TEST_P(ReleaseFailureTest, ReportsAndGoesOnWithTheNextRelease) {
         shown.push_back(box.text);
         EXPECT_EQ(box.caption, "SHUTDOWN ERROR");
         EXPECT_EQ(box.type, shutdownBox);
+        EXPECT_EQ(box.outcome, MessageBoxOutcome::queuedAnswer) << box.text;
     }
     EXPECT_EQ(shown, failure.messages);
     EXPECT_EQ(glWindow.renderContext, nullptr);

@@ -158,6 +158,9 @@ bool showMessageBoxWindow(const std::string& text, const std::string& caption, U
     }
     const MessageBoxLayout layout = layOutMessageBox(text, type);
     QuitOnCloseHeldOff quitHeldOff;
+    // The box's pixels go straight to its window: a GL-backed surface would make SDL recreate the
+    // window, which then vanishes and comes back under another id just after it first appears.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_Window* window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, layout.width,
                                           layout.height, SDL_WINDOW_ALWAYS_ON_TOP);
     if (!window) {
@@ -165,8 +168,6 @@ bool showMessageBoxWindow(const std::string& text, const std::string& caption, U
         return false;
     }
     SDL_RaiseWindow(window);
-    // Without a window manager nothing else gives the box the keyboard.
-    SDL_SetWindowInputFocus(window);
     *answer = BoxWindow(layout, window).run();
     SDL_DestroyWindow(window);
     return true;

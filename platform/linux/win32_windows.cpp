@@ -188,11 +188,9 @@ BOOL SetForegroundWindow(HWND window) {
     return TRUE;
 }
 
-// The keyboard goes to the window even where no window manager hands it over.
 HWND SetFocus(HWND window) {
     if (!platformWindowExists(window)) return nullptr;
     SDL_RaiseWindow(window->sdlWindow);
-    SDL_SetWindowInputFocus(window->sdlWindow);
     return window;
 }
 

@@ -12,9 +12,15 @@ using Clock = std::chrono::steady_clock;
 
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
 
+// Windows come and go while they are looked at (a box closing, the program starting up): a
+// request about one that is gone fails, which must not end the test.
+int ignoreVanishedWindows(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
-XWindowDriver::XWindowDriver(const std::string& display) : connection(XOpenDisplay(display.c_str())) {}
+XWindowDriver::XWindowDriver(const std::string& display) : connection(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler(ignoreVanishedWindows);
+}
 
 XWindowDriver::~XWindowDriver() {
     if (connection) XCloseDisplay(connection);
