@@ -1,6 +1,7 @@
 # Broken and hostile assets: the real program run on each one.
 vortiq_test(bad_input_test
   SOURCES bad_input_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/bad_input_cases.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/support/test_images.cpp
   LIBS vortiq_scene_writer vortiq_fbx_binary PkgConfig::SNDFILE
   LABELS hostile)
