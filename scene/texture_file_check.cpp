@@ -120,10 +120,12 @@ std::optional<Recognised> jpeg(const Bytes& bytes) {
 std::optional<Recognised> bmp(const Bytes& bytes) {
     if (!bytes.startsWith("BM", 2)) return std::nullopt;
     const Recognised damaged = refused(IL_BMP, TextureRefusal::decoderRefuses);
-    if (!bytes.has(14, 4)) return damaged;
+    const Recognised cutShort = refused(IL_BMP, TextureRefusal::pastTheEnd);  // the decoder reads on
+    if (!bytes.has(14, 4)) return cutShort;
     const std::uint32_t headerSize = bytes.little32(14);
     const bool core = headerSize == 12;
-    if ((!core && headerSize < 40) || !bytes.has(14, headerSize)) return damaged;
+    if (!core && headerSize < 40) return damaged;
+    if (!bytes.has(14, headerSize)) return cutShort;
     const std::uint64_t width = core ? bytes.little16(18) : bytes.little32(18);
     const auto signedHeight = core ? static_cast<std::int32_t>(bytes.little16(20)) : static_cast<std::int32_t>(bytes.little32(22));
     const std::uint32_t planes = bytes.little16(core ? 22 : 26);
@@ -143,10 +145,10 @@ std::optional<Recognised> bmp(const Bytes& bytes) {
     const std::uint64_t tableEntries = counted ? counted : bits <= 8 ? mostEntries : 0;
     const std::uint64_t tableAt = 14 + headerSize + (masked && headerSize == 40 ? 12 : 0);
     if (tableEntries > mostEntries) return refused(IL_BMP, TextureRefusal::oversizedTable);
-    if (!bytes.has(tableAt, tableEntries * (core ? 3 : 4))) return refused(IL_BMP, TextureRefusal::pastTheEnd);
+    if (!bytes.has(tableAt, tableEntries * (core ? 3 : 4))) return cutShort;
     if (!runLength) {
         const std::uint64_t stride = (width * bits + 31) / 32 * 4;
-        if (!bytes.has(bytes.little32(10), stride * height)) return refused(IL_BMP, TextureRefusal::pastTheEnd);
+        if (!bytes.has(bytes.little32(10), stride * height)) return cutShort;
     }
     return Recognised{IL_BMP, {width, height}};
 }
@@ -166,7 +168,7 @@ std::optional<Recognised> dds(const Bytes& bytes) {
     constexpr std::size_t headerEnd = 128;
     if (!bytes.startsWith("DDS ", 4)) return std::nullopt;
     const Recognised unvetted = refused(IL_DDS, TextureRefusal::unvettedLayout);
-    if (!bytes.has(0, headerEnd)) return refused(IL_DDS, TextureRefusal::decoderRefuses);
+    if (!bytes.has(0, headerEnd)) return refused(IL_DDS, TextureRefusal::pastTheEnd);  // the decoder reads on
     if (bytes.little32(4) != 124) return unvetted;
     const std::uint32_t flags = bytes.little32(8);
     const std::uint64_t height = bytes.little32(12);
