@@ -200,14 +200,18 @@ TEST_F(SceneLoadingTest, BinaryFilesImportAsTheTextTheyWereMadeFrom) {
     ASSERT_EQ(fromText.loadFailure, "");
     const aiScene& expected = *fromText.importedScene;
     ASSERT_GE(expected.mNumMeshes, 1u);
-    for (const std::uint32_t version : {7400u, 7500u}) {
-        SCOPED_TRACE(version);
-        writeBytes("scene.fbx", fbxBinary::fromText(text, version));
+    for (const auto& [version, deflated] : {std::pair{7400u, false}, {7500u, false}, {7400u, true}, {7500u, true}}) {
+        SCOPED_TRACE(std::to_string(version) + (deflated ? ", deflated" : ", raw"));
+        writeBytes("scene.fbx", fbxBinary::fromText(text, version, deflated));
         Scene loaded;
         ASSERT_EQ(loaded.loadFailure, "");
         const aiScene& imported = *loaded.importedScene;
         EXPECT_EQ(imported.mNumMeshes, expected.mNumMeshes);
         EXPECT_EQ(imported.mMeshes[0]->mNumFaces, expected.mMeshes[0]->mNumFaces);
+        ASSERT_EQ(imported.mMeshes[0]->mNumVertices, expected.mMeshes[0]->mNumVertices);
+        for (unsigned i = 0; i < expected.mMeshes[0]->mNumVertices; ++i) {
+            EXPECT_EQ(imported.mMeshes[0]->mVertices[i], expected.mMeshes[0]->mVertices[i]);
+        }
         ASSERT_EQ(imported.mNumCameras, 1u);
         EXPECT_NEAR(imported.mCameras[0]->mHorizontalFOV * 57.29578f, 40.0f, 1e-3f);
         EXPECT_EQ(loaded.textureByPath.count("t.tga"), 1u);
