@@ -6,8 +6,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/windows_libraries.cmake)
 
 set(VORTIQ_HOST_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH "The Linux build that made the show and the icon")
 
-# Sizes and offsets are 64 bits wide in the C runtime's file calls too.
-add_compile_definitions(_FILE_OFFSET_BITS=64 WIN32_LEAN_AND_MEAN NOMINMAX)
+# Sizes and offsets are 64 bits wide in the C runtime's file calls too; M_PI is defined as on Linux.
+add_compile_definitions(_FILE_OFFSET_BITS=64 _USE_MATH_DEFINES WIN32_LEAN_AND_MEAN NOMINMAX)
 
 find_package(SDL2 REQUIRED CONFIG)
 find_package(assimp REQUIRED CONFIG)
@@ -31,6 +31,7 @@ add_subdirectory(platform)
 add_subdirectory(window)
 add_subdirectory(scene)
 add_subdirectory(app)
+add_subdirectory(tests/windows_units)
 
 # The program's folder as a zip: the exe, the LGPL libraries as DLLs, the show, README.txt and
 # the licence of everything bundled (the MinGW runtime and zlib from Debian's own copyright files).

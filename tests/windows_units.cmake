@@ -1,0 +1,14 @@
+# The unit tests cross-built for Windows by scripts/build-windows (tests/windows_units), run under
+# Wine in the run's shared session; one CTest test per program.
+set(windowsUnitTestFolder ${CMAKE_SOURCE_DIR}/build-windows/unit_tests)
+foreach(test scene_loading_test scene_texture_cache_test scene_material_test scene_node_renderer_test
+             scene_camera_path_test paths_windows_test audio_windows_test)
+  add_test(NAME windows_${test}
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_units/run-under-wine ${CMAKE_BINARY_DIR}/wine
+                   ${windowsUnitTestFolder}/${test}.exe)
+  set_tests_properties(windows_${test} PROPERTIES
+    LABELS windows
+    FIXTURES_REQUIRED wine
+    RESOURCE_LOCK wine_desktop
+    TIMEOUT 300)
+endforeach()
