@@ -273,9 +273,12 @@ std::string ddsBytes(std::uint32_t flags = 0x100F, std::uint32_t pitch = 6, std:
 
 std::string fileOf(void (*write)(const std::string&, int, int, const Pixels&), int width, int height, const Pixels& pixels) {
     write("made.tmp", width, height, pixels);
-    std::ifstream in("made.tmp", std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    fs::remove("made.tmp");
+    std::string bytes;
+    {
+        std::ifstream in("made.tmp", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    fs::remove("made.tmp");  // closed first: Windows cannot remove an open file
     return bytes;
 }
 
@@ -343,10 +346,12 @@ const TextureCase textureCases[] = {
     {"DDS with more levels than halvings", [](const std::string& p) { writeFile(p, ddsBytes(0x2100F, 6, 3, 0, 100)); }, IL_TYPE_UNKNOWN, 0, 0},
     {"DDS with its smaller level", [](const std::string& p) { writeFile(p, ddsBytes(0x2100F, 6, 2, 0, 15)); }, IL_DDS, 2, 2},
     {"empty file", [](const std::string& p) { writeFile(p, ""); }, IL_TYPE_UNKNOWN, 0, 0},
-    {"file over 64 MiB", [](const std::string& p) { writeTgaRgb(p, 3, 2, rgb6); truncate(p.c_str(), 65 << 20); }, IL_TYPE_UNKNOWN, 0, 0},
-    {"FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, IL_TYPE_UNKNOWN, 0, 0},
+    {"file over 64 MiB", [](const std::string& p) { writeTgaRgb(p, 3, 2, rgb6); fs::resize_file(p, 65 << 20); }, IL_TYPE_UNKNOWN, 0, 0},
     {"directory", [](const std::string& p) { fs::create_directory(p); }, IL_TYPE_UNKNOWN, 0, 0},
+#ifndef _WIN32  // Windows has no FIFOs or device files in folders
+    {"FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, IL_TYPE_UNKNOWN, 0, 0},
     {"link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, IL_TYPE_UNKNOWN, 0, 0},
+#endif
 };
 
 class TextureCheckTest : public ::testing::Test {
@@ -411,8 +416,10 @@ TEST_F(TextureCheckTest, RefusalsNameTheirReason) {
     put32(table, 46, 0x65726300);
     writeFile("table.bmp", table);
     EXPECT_EQ(judgeTextureFile("table.bmp", 8).refusal, TextureRefusal::oversizedTable);
+#ifndef _WIN32
     mkfifo("pipe.img", 0600);
     EXPECT_EQ(judgeTextureFile("pipe.img", 8).refusal, TextureRefusal::notAFile);
+#endif
 }
 
 TEST_F(TextureCheckTest, FilesOutsideTheShowFolderAreNeverRead) {

@@ -2,7 +2,7 @@
 # Wine in the run's shared session; one CTest test per program.
 set(windowsUnitTestFolder ${CMAKE_SOURCE_DIR}/build-windows/unit_tests)
 foreach(test scene_loading_test scene_texture_cache_test scene_material_test scene_node_renderer_test
-             scene_camera_path_test paths_windows_test audio_windows_test)
+             scene_camera_path_test bad_input_checks_test paths_windows_test audio_windows_test)
   add_test(NAME windows_${test}
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_units/run-under-wine ${CMAKE_BINARY_DIR}/wine
                    ${windowsUnitTestFolder}/${test}.exe)
