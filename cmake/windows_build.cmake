@@ -50,7 +50,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:vortiq>
           "-DLIBRARIES=$<TARGET_FILE:DevIL::IL>$<SEMICOLON>$<TARGET_FILE:SndFile::sndfile>"
           -DSHOW=${VORTIQ_HOST_BUILD}/show "-DLICENSES=${bundledLicenses}"
-          -DREADME=${CMAKE_SOURCE_DIR}/app/windows_readme.txt -DVERSION=${PROJECT_VERSION}
+          -DREADME=${CMAKE_SOURCE_DIR}/app/windows_readme.txt -DVERSION=${PROJECT_VERSION} -DSTRIP=${CMAKE_STRIP}
           -DSTAGE=${CMAKE_BINARY_DIR}/zip -DZIP=${windowsZip} -P ${CMAKE_CURRENT_LIST_DIR}/windows_zip.cmake
   DEPENDS vortiq ${showFiles} ${bundledLicenses} ${CMAKE_SOURCE_DIR}/app/windows_readme.txt
           ${CMAKE_CURRENT_LIST_DIR}/windows_zip.cmake

@@ -1,10 +1,16 @@
 # Run as a script (cmake -P) by the windows_zip target: lays out the Windows program's folder
 # and packs it into ZIP. Given: PROGRAM, LIBRARIES (the DLLs), SHOW (the Linux build's show/),
-# LICENSES (the bundled libraries' licences), README (the template), VERSION, STAGE (a scratch
-# folder) and ZIP (the archive to write).
+# LICENSES (the bundled libraries' licences), README (the template), VERSION, STRIP (MinGW's
+# strip), STAGE (a scratch folder) and ZIP (the archive to write).
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/licenses)
 file(COPY ${PROGRAM} ${LIBRARIES} DESTINATION ${STAGE})
+# The shipped binaries carry no symbols, which they do not need to run.
+file(GLOB binaries ${STAGE}/*.exe ${STAGE}/*.dll)
+execute_process(COMMAND ${STRIP} --strip-unneeded ${binaries} RESULT_VARIABLE stripped)
+if(NOT stripped EQUAL 0)
+  message(FATAL_ERROR "Stripping ${binaries} failed")
+endif()
 file(COPY ${SHOW}/scene.fbx ${SHOW}/textures ${SHOW}/vortiq.ogg DESTINATION ${STAGE})
 file(COPY ${LICENSES} DESTINATION ${STAGE}/licenses)
 
