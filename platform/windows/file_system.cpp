@@ -46,7 +46,12 @@ std::string realPath(const std::string& path) {
     CloseHandle(handle);
     if (length == 0 || length >= sizeof buffer) return std::string();
     std::string result = withForwardSlashes(std::string(buffer, length));
-    if (result.compare(0, 4, "//?/") == 0) result.erase(0, 4);
+    // "\\?\C:\x" is "C:/x"; "\\?\UNC\server\share\x" is "//server/share/x".
+    if (result.compare(0, 8, "//?/UNC/") == 0) {
+        result.replace(0, 8, "//");
+    } else if (result.compare(0, 4, "//?/") == 0) {
+        result.erase(0, 4);
+    }
     if (result.size() == 2 && result[1] == ':') result += '/';
     return result;
 }
