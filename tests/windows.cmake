@@ -59,3 +59,17 @@ endfunction()
 
 windows_test(message_flow_test SOURCES ${windowsTests}/message_flow_test.cpp TIMEOUT 120)
 add_dependencies(message_flow_test message_flow_probe)
+
+# The Windows program from the zip; scripts/build-windows makes it (./test does before the tests).
+windows_test(wine_program_test
+  SOURCES ${windowsTests}/wine_program_test.cpp ${windowsTests}/launcher_run.cpp ${windowsTests}/screen.cpp
+          ${windowsTests}/windows_program.cpp
+  LIBS X11 Xtst PkgConfig::DevIL
+  TIMEOUT 400)
+add_dependencies(wine_program_test vortiq-capture)
+
+windows_test(wine_bad_input_test
+  SOURCES ${windowsTests}/wine_bad_input_test.cpp ${windowsTests}/launcher_run.cpp ${windowsTests}/windows_program.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/bad_input_cases.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/test_images.cpp
+  LIBS vortiq_scene_writer vortiq_fbx_binary PkgConfig::SNDFILE
+  TIMEOUT 900)

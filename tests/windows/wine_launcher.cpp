@@ -6,8 +6,9 @@
 //   ENDING "close": after PLAY seconds the window gets a close request; "wait": it is left alone.
 //   BOUND: seconds after which the run is ended by force. ANSWER: "yes" or "no" to a question
 //   box; other boxes are answered OK. ENVIRONMENT: NAME=VALUE for the program, or nothing.
-// RESULTS gets, per case, "window S" when its window first shows, "box CAPTION|TEXT|WINDOW" per
-// box (WINDOW: 1 when the program's window was still there), then "end CODE S" (CODE -1: killed).
+// RESULTS gets, per case: "window S WxH popup|overlapped" when its window first shows (S seconds
+// after the start, its client size and style), "box CAPTION|TEXT|WINDOW" per box (WINDOW: 1 when
+// the program's window was still there), then "end CODE S" (CODE -1: killed at the bound).
 
 #include <windows.h>
 
@@ -112,7 +113,11 @@ void runCase(const std::string& line, std::FILE* results) {
         const HWND window = findWindow(process.dwProcessId, false);
         if (window && !windowSeen) {
             windowSeen = true;
-            std::fprintf(results, "window %.2f\n", secondsSince(start));
+            RECT client{};
+            GetClientRect(window, &client);
+            const bool popup = (GetWindowLongA(window, GWL_STYLE) & WS_POPUP) != 0;
+            std::fprintf(results, "window %.2f %ldx%ld %s\n", secondsSince(start), client.right, client.bottom,
+                         popup ? "popup" : "overlapped");
             std::fflush(results);
         }
         if (HWND box = findWindow(process.dwProcessId, true)) {

@@ -1,0 +1,253 @@
+// The Windows program from the zip under Wine, as a user meets it: the whole show with its music
+// and the same picture as the Linux program, Escape and a close request, and the failures a user
+// can reach: a missing or broken scene, and a display that refuses the full-screen mode.
+
+#include "tests/windows/launcher_run.h"
+#include "tests/windows/screen.h"
+#include "tests/windows/windows_program.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char* const failedImport = "Could not load the scene .\\scene.fbx:\n";
+const char* const refusal = "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?";
+
+class WindowsProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(sessionValue("WINEPREFIX").empty()) << "no Wine session (wine_session_start makes it)";
+        ASSERT_EQ(access(WINDOWS_TEST_PROGRAMS "/wine_launcher.exe", R_OK), 0) << "the launcher was not built";
+        ASSERT_TRUE(zip.problem.empty()) << zip.problem;
+    }
+
+    std::vector<RunRecord> runAll(const std::vector<PlannedRun>& runs, double seconds,
+                                  const std::string& launcherFile = WINDOWS_TEST_PROGRAMS "/wine_launcher.exe") {
+        LauncherRun launcher(runs, zip.work, {"SDL_AUDIODRIVER=dummy"}, launcherFile);
+        EXPECT_TRUE(launcher.finish(seconds)) << "the launcher did not end";
+        return launcher.records();
+    }
+
+    PlannedRun run(const std::string& folder) const {
+        PlannedRun planned;
+        planned.exe = zip.exe();
+        planned.folder = folder;
+        return planned;
+    }
+
+    UnpackedZip zip;
+};
+
+// The root-mean-square level of recorded float stereo samples between two times.
+double level(const std::vector<float>& samples, double from, double to) {
+    const size_t begin = std::min(samples.size(), static_cast<size_t>(from * 44100) * 2);
+    const size_t end = std::min(samples.size(), static_cast<size_t>(to * 44100) * 2);
+    double sum = 0;
+    for (size_t i = begin; i < end; ++i) sum += samples[i] * samples[i];
+    return end > begin ? std::sqrt(sum / static_cast<double>(end - begin)) : 0.0;
+}
+
+std::vector<float> readSamples(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::vector<float> samples(static_cast<size_t>(in.tellg()) / sizeof(float));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    return samples;
+}
+
+// The Linux program's frames (the capture tool's, of the same show) from `from` to `to` seconds at
+// tenths of a second, and the one nearest to the screenshot. They are drawn at half the size to
+// keep the test short, and both pictures are compared in blocks of 16 screen pixels.
+struct Match {
+    double time = -1;
+    double difference = 255;
+};
+
+Match nearestLinuxFrame(const std::string& show, const std::string& work, const Picture& screenshot, double from,
+                        double to) {
+    const std::string frames = work + "/frames";
+    fs::remove_all(frames);
+    char range[96];
+    std::snprintf(range, sizeof(range), "--from %.1f --to %.1f", from, to);
+    const std::string capture = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" VORTIQ_BINARY_DIR
+                                "/capture/vortiq-capture' --show '" + show + "' --size " +
+                                std::to_string(screenshot.width / 2) + "x" + std::to_string(screenshot.height / 2) +
+                                " --fps 10 " + range + " --frames '" + frames + "' >/dev/null 2>&1";
+    Match best;
+    if (std::system(capture.c_str()) != 0) return best;
+    const Picture seen = shrunk(screenshot, 16);
+    for (const auto& entry : fs::directory_iterator(frames)) {
+        if (entry.path().extension() != ".png") continue;
+        const double difference = meanDifference(seen, shrunk(loadPng(entry.path().string()), 8));
+        if (difference < best.difference) {
+            best.difference = difference;
+            best.time = std::stod(entry.path().stem().string().substr(6)) / 10.0;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+TEST_F(WindowsProgramTest, PlaysTheWholeShowWithItsMusicAndTheLinuxProgramsPicture) {
+    WineScreen screen(sessionValue("DISPLAY"));
+    ASSERT_TRUE(screen.opened());
+    const std::string recording = zip.work + "/sound.raw";
+    PlannedRun show = run(zip.programFolder);
+    show.bound = 130;
+    LauncherRun launcher({show}, zip.work, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + windowsPath(recording)});
+    ASSERT_TRUE(launcher.waitForWindow(30)) << "no window";
+    const auto shown = Clock::now();
+
+    // The show's clock starts once the scene is read, a little after the window shows.
+    const std::vector<double> moments = {3.0, 10.0, 30.0, 67.0, 85.0};
+    std::vector<Picture> shots;
+    for (double at : moments) {
+        std::this_thread::sleep_until(shown + std::chrono::duration<double>(at));
+        shots.push_back(screen.grab());
+    }
+    ASSERT_TRUE(launcher.finish(60)) << "the show did not end";
+    const std::vector<RunRecord> records = launcher.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].exitCode, 0);
+    EXPECT_EQ(records[0].windowSize, "1920x1080");
+    EXPECT_TRUE(records[0].popup);
+    EXPECT_TRUE(records[0].boxes.empty());
+
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const Picture small = shrunk(shots[i], 40);
+        EXPECT_GT(meanLevel(small), 8.0) << "the screenshot at " << moments[i] << " s is black";
+        for (size_t j = 0; j < i; ++j) {
+            EXPECT_GT(meanDifference(small, shrunk(shots[j], 40)), 4.0) << moments[j] << " s and " << moments[i] << " s";
+        }
+    }
+
+    // The disk driver recorded float stereo at 44.1 kHz; times are taken back from its end, the
+    // show's end (94 s), as the driver may fall behind real time on a busy machine.
+    const std::vector<float> samples = readSamples(recording);
+    const double end = static_cast<double>(samples.size()) / 2 / 44100.0;
+    ASSERT_GT(end, 80.0) << "the music did not play through the show";
+    const double full = level(samples, 50.0, end - 6.0);
+    EXPECT_GT(full, 0.05) << "the music is not playing at full level";
+    EXPECT_GT(level(samples, end - 8.0, end - 5.0), 0.7 * full);  // still full before 90 s
+    EXPECT_LT(level(samples, end - 0.2, end), 0.15 * full);       // silent by 94 s
+
+    // The same picture as the Linux program's frame for the nearest time. In the camera's pause
+    // timing hardly matters, so the pictures must agree closely; in motion a tenth of a second
+    // shows, and the Windows program must keep the same time at each moment: its clock starts the
+    // same time after its window shows.
+    const Match pause = nearestLinuxFrame(zip.programFolder, zip.work, shots[3], moments[3] - 1.5, moments[3] + 0.3);
+    std::printf("screenshot at %.1f s: nearest Linux frame %.1f s, mean difference %.2f\n", moments[3], pause.time,
+                pause.difference);
+    EXPECT_LT(pause.difference, 2.0) << "the screenshot in the camera's pause";
+    std::vector<double> delays;
+    for (size_t i : {1u, 2u}) {
+        const Match match = nearestLinuxFrame(zip.programFolder, zip.work, shots[i], moments[i] - 1.5, moments[i] + 0.3);
+        std::printf("screenshot at %.1f s: nearest Linux frame %.1f s, mean difference %.2f\n", moments[i], match.time,
+                    match.difference);
+        EXPECT_LT(match.difference, 6.0) << "the screenshot at " << moments[i] << " s";
+        delays.push_back(moments[i] - match.time);
+    }
+    EXPECT_LT(std::fabs(delays[0] - delays[1]), 0.45) << "the clock drifted between " << moments[1] << " s and "
+                                                      << moments[2] << " s";
+}
+
+TEST_F(WindowsProgramTest, EscapeHeldEndsTheShowWithTheKeysCode) {
+    WineScreen screen(sessionValue("DISPLAY"));
+    ASSERT_TRUE(screen.opened());
+    LauncherRun launcher({run(zip.programFolder)}, zip.work, {"SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(launcher.waitForWindow(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    screen.holdKey("Escape", 300);
+    ASSERT_TRUE(launcher.finish(20));
+    const std::vector<RunRecord> records = launcher.records();
+    ASSERT_EQ(records.size(), 1u);
+    // The key's messages were the last taken: its code is the exit code.
+    EXPECT_EQ(records[0].exitCode, 0x1B);
+    EXPECT_LT(records[0].seconds, 15.0);
+}
+
+TEST_F(WindowsProgramTest, CloseRequestEndsTheShowWithZero) {
+    PlannedRun closing = run(zip.programFolder);
+    closing.closeAfterPlay = true;
+    closing.play = 1.5;
+    const std::vector<RunRecord> records = runAll({closing}, 40);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].windowSeen);
+    EXPECT_EQ(records[0].exitCode, 0);
+    EXPECT_LT(records[0].seconds, 15.0);
+}
+
+TEST_F(WindowsProgramTest, AMissingOrBrokenSceneClosesTheWindowThenTellsTheUser) {
+    const std::string empty = zip.work + "/empty";
+    const std::string broken = zip.work + "/broken";
+    fs::create_directory(empty);
+    fs::create_directory(broken);
+    std::ofstream(broken + "/scene.fbx") << "; FBX 7.4.0 project file\nObjects:  {\n\tModel: 1, \"Model::m\", \"Null\" {\n";
+
+    const std::vector<RunRecord> records = runAll({run(empty), run(broken)}, 60);
+    ASSERT_EQ(records.size(), 2u);
+    for (size_t i : {0u, 1u}) {
+        SCOPED_TRACE(i == 0 ? "scene missing" : "scene broken");
+        EXPECT_TRUE(records[i].windowSeen);
+        ASSERT_EQ(records[i].boxes.size(), 1u);
+        EXPECT_EQ(records[i].boxes[0].caption, "ERROR");
+        EXPECT_EQ(records[i].boxes[0].text.rfind(failedImport, 0), 0u) << records[i].boxes[0].text;
+        EXPECT_GT(records[i].boxes[0].text.size(), std::string(failedImport).size()) << "the reason is missing";
+        EXPECT_FALSE(records[i].boxes[0].windowOpen) << "the window was still open under the box";
+        EXPECT_EQ(records[i].exitCode, 1);
+    }
+}
+
+TEST_F(WindowsProgramTest, ARefusedFullScreenModeAsksToPlayInAWindow) {
+    // The session runs a launcher of this name, and what it starts, in a desktop of 1111 x 777,
+    // a size that no display mode has.
+    const std::string oddLauncher = zip.work + "/wine_launcher_odd.exe";
+    fs::copy_file(WINDOWS_TEST_PROGRAMS "/wine_launcher.exe", oddLauncher);
+    PlannedRun windowed = run(zip.programFolder);
+    windowed.answerYes = true;
+    windowed.closeAfterPlay = true;
+    windowed.play = 1.5;
+    PlannedRun declined = windowed;
+    declined.answerYes = false;
+
+    const std::vector<RunRecord> records = runAll({windowed, declined}, 60, oddLauncher);
+    ASSERT_EQ(records.size(), 2u);
+    {
+        SCOPED_TRACE("answered Yes");
+        ASSERT_EQ(records[0].boxes.size(), 1u);
+        EXPECT_EQ(records[0].boxes[0].caption, "Vesk GL");
+        EXPECT_EQ(records[0].boxes[0].text, refusal);
+        EXPECT_FALSE(records[0].boxes[0].windowOpen);
+        EXPECT_TRUE(records[0].windowSeen);
+        EXPECT_FALSE(records[0].popup);
+        // A framed window as large as the desktop is kept within it: the client area is the
+        // desktop's width and at most its height.
+        int width = 0, height = 0;
+        std::sscanf(records[0].windowSize.c_str(), "%dx%d", &width, &height);
+        EXPECT_EQ(width, 1111);
+        EXPECT_LE(height, 777);
+        EXPECT_GT(height, 700);
+        EXPECT_EQ(records[0].exitCode, 0);
+    }
+    {
+        SCOPED_TRACE("answered No");
+        ASSERT_EQ(records[1].boxes.size(), 2u);
+        EXPECT_EQ(records[1].boxes[0].caption, "Vesk GL");
+        EXPECT_EQ(records[1].boxes[1].caption, "ERROR");
+        EXPECT_EQ(records[1].boxes[1].text, "Program will close now.");
+        EXPECT_FALSE(records[1].windowSeen);
+        EXPECT_EQ(records[1].exitCode, 1);
+    }
+}
