@@ -138,7 +138,8 @@ void writeRedBoxShow(const std::string& folder) {
     cameraNode.name = "viewer";
     cameraNode.camera = 0;
     scene.nodes = {boxNode, cameraNode};
-    ASSERT_TRUE(sceneWriter::saveFbx(scene, folder + "/scene.fbx"));
+    // Named as a Windows user's folder may have it: the program finds it in any letter case.
+    ASSERT_TRUE(sceneWriter::saveFbx(scene, folder + "/Scene.FBX"));
 }
 
 class PackageTest : public testing::Test {
@@ -153,7 +154,6 @@ protected:
     }
 
     static void TearDownTestSuite() {
-        if (packageInstalled()) run("dpkg -r vortiq");
         if (!packageFolder.empty()) fs::remove_all(packageFolder);
     }
 
@@ -165,11 +165,6 @@ protected:
             const CommandRun install = run("dpkg -i " + debFile);
             ASSERT_EQ(install.exitCode, 0) << install.output;
         }
-    }
-
-    void needDisplay() {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (./test starts one)";
-        ASSERT_TRUE(screen.open()) << "cannot open the display";
     }
 
     // dpkg -r, then every file the package installed and every folder of its own is gone.
@@ -188,7 +183,6 @@ protected:
     static inline std::string packageFolder;
     static inline std::string debFile;
     static inline CommandRun built;
-    XScreen screen;
 };
 
 TEST_F(PackageTest, DependsOnWhatItsProgramsLinkAndCarriesItsVersionAndNoLintianErrors) {
@@ -244,6 +238,7 @@ TEST_F(PackageTest, InstallsWhereDebianKeepsGames) {
 TEST_F(PackageTest, CommandsAnswerHelpAndVersionAndRefuseBadArgumentsWithTheirOwnCodes) {
     TemporaryWorkingDirectory work;
     fs::create_directory("no_scene");
+    fs::create_directories("folder_scene/scene.fbx");
     struct Case {
         std::string command;
         int exitCode;
@@ -258,6 +253,7 @@ TEST_F(PackageTest, CommandsAnswerHelpAndVersionAndRefuseBadArgumentsWithTheirOw
              {launcher + " one two", 64, "vortiq: give one show folder at most"},
              {launcher + " missing", 66, "vortiq: no such folder: missing\n"},
              {launcher + " no_scene", 66, "vortiq: no scene.fbx in no_scene\n"},
+             {launcher + " folder_scene", 66, "vortiq: no scene.fbx in folder_scene\n"},
          }) {
         SCOPED_TRACE(c.command);
         const CommandRun result = run(c.command);
@@ -298,7 +294,9 @@ TEST_F(PackageTest, DesktopEntryIsValidAndStartsTheInstalledCommandWithItsIcon) 
 }
 
 TEST_F(PackageTest, PlaysTheInstalledShowFullScreenFromAnEmptyFolderAndEndsOnEscape) {
-    needDisplay();
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (./test starts one)";
+    const XScreen screen;
+    ASSERT_TRUE(screen.open()) << "cannot open the display " << std::getenv("DISPLAY");
     TemporaryWorkingDirectory work;
     Launched show(work.path(), {});
     const XWindow window = screen.findWindow(title, 20.0);
@@ -314,7 +312,9 @@ TEST_F(PackageTest, PlaysTheInstalledShowFullScreenFromAnEmptyFolderAndEndsOnEsc
 }
 
 TEST_F(PackageTest, PlaysTheShowOfTheFolderItIsGiven) {
-    needDisplay();
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (./test starts one)";
+    const XScreen screen;
+    ASSERT_TRUE(screen.open()) << "cannot open the display " << std::getenv("DISPLAY");
     TemporaryWorkingDirectory work;
     writeRedBoxShow(work.path() + "/red");
     fs::create_directory("elsewhere");
@@ -368,5 +368,19 @@ int main(int argc, char** argv) {
         std::puts("Skipped: a vortiq package is installed here, and these tests would replace and remove it.");
         return skipped;
     }
-    return RUN_ALL_TESTS();
+    // The tests run in a process group of their own, so that however they end, crashes and
+    // interruptions included, the programs they started are stopped and the package removed.
+    const pid_t tests = fork();
+    if (tests == 0) {
+        setpgid(0, 0);
+        return RUN_ALL_TESTS();
+    }
+    setpgid(tests, tests);
+    signal(SIGINT, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
+    int status = 0;
+    waitpid(tests, &status, 0);
+    kill(-tests, SIGKILL);
+    if (packageInstalled()) run("dpkg -r vortiq");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -33,7 +33,13 @@ XWindow search(Display* display, XWindow parent, const std::string& title) {
 
 }  // namespace
 
-XScreen::XScreen() : display(XOpenDisplay(nullptr)) {}
+// An X server resets when its last client leaves, and refuses connections while it does.
+XScreen::XScreen() : display(XOpenDisplay(nullptr)) {
+    for (int attempt = 0; !display && attempt < 20; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        display = XOpenDisplay(nullptr);
+    }
+}
 
 XScreen::~XScreen() {
     if (display) XCloseDisplay(display);
