@@ -137,7 +137,8 @@ std::optional<Recognised> bmp(const Bytes& bytes) {
     const bool knownBits = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
     const bool runLength = (compression == 1 && bits == 8) || (compression == 2 && bits == 4);
     const bool masked = compression == 3 && (bits == 16 || bits == 32);
-    if (!knownBits || !(compression == 0 || runLength || masked)) return damaged;
+    // The decoder reads other depths and encodings too, but with sizes that are not vetted here.
+    if (!knownBits || !(compression == 0 || runLength || masked)) return refused(IL_BMP, TextureRefusal::unvettedLayout);
     // The colour table follows the header (and the masks, when given) and may not outgrow the
     // pixel depth: the image library allocates it as counted.
     const std::uint64_t mostEntries = bits <= 8 ? 1u << bits : 256;

@@ -8,8 +8,9 @@
 // folder, not a PNG, JPEG, TGA, BMP or DDS image (the library's decoders for other formats are
 // never reached), wider or higher than the program's largest side, a segment, table or pixel data
 // running past the end of the file (the decoders read on, or spin forever skipping), a colour
-// table larger than the pixel depth allows (allocated as counted), or a DDS layout other than one
-// flat RGB or DXT1/3/5 image whose sizes agree (that decoder trusts the header's sizes).
+// table larger than the pixel depth allows (allocated as counted), or a layout whose sizes are not
+// vetted here: a BMP depth and encoding other than the usual ones, a DDS file other than one flat
+// RGB or DXT1/3/5 image whose sizes agree (those decoders trust the header's sizes).
 enum class TextureRefusal { none, notAFile, notAnImage, tooLarge, pastTheEnd, oversizedTable, unvettedLayout, decoderRefuses };
 
 struct TextureJudgement {
