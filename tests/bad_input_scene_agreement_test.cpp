@@ -9,6 +9,7 @@
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pthread.h>
@@ -219,6 +220,9 @@ ChildImport importInChild(const std::string& file) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(channel[0]);
+        // What the importer or a sanitizer prints as the child dies is expected here.
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDERR_FILENO);
         const rlimit cpu{childCpuSeconds, childCpuSeconds};
         setrlimit(RLIMIT_CPU, &cpu);
         ChildImport result;
