@@ -46,7 +46,7 @@ std::string describe(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_QUIT: return "WM_QUIT " + std::to_string(wParam);
     case WM_KEYDOWN: return "WM_KEYDOWN " + hex(wParam);
     case WM_KEYUP: return "WM_KEYUP " + hex(wParam);
-    case 0x0102: return "WM_CHAR " + hex(wParam);
+    case WM_CHAR: return "WM_CHAR " + hex(wParam);
     case WM_SYSKEYDOWN: return "WM_SYSKEYDOWN " + hex(wParam);
     case WM_SYSKEYUP: return "WM_SYSKEYUP " + hex(wParam);
     case WM_SYSCOMMAND: return "WM_SYSCOMMAND " + hex(wParam & 0xFFF0);
