@@ -124,7 +124,7 @@ std::optional<Recognised> bmp(const Bytes& bytes) {
     if (!bytes.has(14, 4)) return cutShort;
     const std::uint32_t headerSize = bytes.little32(14);
     const bool core = headerSize == 12;
-    if (!core && headerSize < 40) return damaged;
+    if (!core && headerSize < 40) return refused(IL_BMP, TextureRefusal::unvettedLayout);  // the decoder reads on regardless
     if (!bytes.has(14, headerSize)) return cutShort;
     const std::uint64_t width = core ? bytes.little16(18) : bytes.little32(18);
     const auto signedHeight = core ? static_cast<std::int32_t>(bytes.little16(20)) : static_cast<std::int32_t>(bytes.little32(22));

@@ -9,7 +9,7 @@
 // never reached), wider or higher than the program's largest side, a segment, table or pixel data
 // running past the end of the file (the decoders read on, or spin forever skipping), a colour
 // table larger than the pixel depth allows (allocated as counted), or a layout whose sizes are not
-// vetted here: a BMP depth and encoding other than the usual ones, a DDS file other than one flat
+// vetted here: a BMP header size, depth or encoding other than the usual ones, a DDS file other than one flat
 // RGB or DXT1/3/5 image whose sizes agree (those decoders trust the header's sizes).
 enum class TextureRefusal { none, notAFile, notAnImage, tooLarge, pastTheEnd, oversizedTable, unvettedLayout, decoderRefuses };
 
