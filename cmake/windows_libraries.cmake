@@ -15,6 +15,11 @@ string(SUBSTRING ${libraryKey} 0 16 libraryKey)
 set(librariesPrefix ${CMAKE_BINARY_DIR}/libraries-${libraryKey})
 set(librariesBuild ${CMAKE_BINARY_DIR}/libraries-build-${libraryKey})
 if(NOT EXISTS ${librariesPrefix}/complete)
+  # Libraries built from other inputs are not used again.
+  file(GLOB staleLibraries ${CMAKE_BINARY_DIR}/libraries-*)
+  if(staleLibraries)
+    file(REMOVE_RECURSE ${staleLibraries})
+  endif()
   message(STATUS "Building the Windows libraries into ${librariesPrefix} (a few minutes)")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${librarySources} -B ${librariesBuild} -G Ninja
