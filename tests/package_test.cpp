@@ -57,6 +57,17 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// dpkg, waiting while another package manager holds its lock (exit code 2, "... lock ...").
+CommandRun dpkg(const std::string& arguments) {
+    CommandRun result;
+    for (int second = 0; second < 300; ++second) {
+        result = run("dpkg " + arguments);
+        if (result.exitCode != 2 || result.output.find(" lock") == std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    return result;
+}
+
 bool packageInstalled() {
     return run("dpkg-query -W -f='${Status}' vortiq").output == "install ok installed";
 }
@@ -162,14 +173,14 @@ protected:
         ASSERT_EQ(built.exitCode, 0) << built.output;
         ASSERT_TRUE(fs::is_regular_file(debFile)) << "the package is named for the version\n" << built.output;
         if (!packageInstalled()) {
-            const CommandRun install = run("dpkg -i " + debFile);
+            const CommandRun install = dpkg("-i " + debFile);
             ASSERT_EQ(install.exitCode, 0) << install.output;
         }
     }
 
     // dpkg -r, then every file the package installed and every folder of its own is gone.
     static void expectCleanRemoval(const std::vector<std::string>& files) {
-        const CommandRun removal = run("dpkg -r vortiq");
+        const CommandRun removal = dpkg("-r vortiq");
         ASSERT_EQ(removal.exitCode, 0) << removal.output;
         EXPECT_FALSE(packageInstalled());
         for (const std::string& file : files) {
@@ -348,7 +359,7 @@ TEST_F(PackageTest, RemovalLeavesNothingBehindAndASecondRoundBehavesTheSame) {
     const std::vector<std::string> files = installedFiles();
     ASSERT_GT(files.size(), 20u);
     expectCleanRemoval(files);
-    const CommandRun again = run("dpkg -i " + debFile);
+    const CommandRun again = dpkg("-i " + debFile);
     ASSERT_EQ(again.exitCode, 0) << again.output;
     EXPECT_EQ(installedFiles(), files);
     EXPECT_EQ(run(launcher + " --version").output, "vortiq " + version + "\n");
@@ -381,6 +392,6 @@ int main(int argc, char** argv) {
     int status = 0;
     waitpid(tests, &status, 0);
     kill(-tests, SIGKILL);
-    if (packageInstalled()) run("dpkg -r vortiq");
+    if (packageInstalled()) dpkg("-r vortiq");
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
