@@ -2,15 +2,14 @@
 // unveiled picture is one known grey: frame count and timing, the fades, the sound track against
 // the decoded music, repeatability, stills, the contact sheet, MP4 output, Ctrl+C, and every way
 // the command line can be wrong.
+#include "tests/support/child_program.h"
 #include "tools/scene_writer/scene_writer.h"
 
 #include <IL/il.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
 #include <sndfile.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,8 +28,6 @@
 #include <vector>
 
 #include "tests/support/working_directory.h"
-
-extern char** environ;
 
 namespace {
 
@@ -58,37 +55,12 @@ std::string readFile(const std::string& path) {
 // Runs the tool in the working directory with stdout and stderr captured; `environment`
 // entries ("K=V") replace or add to the test's own.
 ToolRun runTool(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
-    std::vector<std::string> argv{tool};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> envp;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string variable = *entry;
-        const std::string name = variable.substr(0, variable.find('='));
-        const bool replaced = std::any_of(environment.begin(), environment.end(),
-                                          [&](const std::string& e) { return e.substr(0, e.find('=')) == name; });
-        if (!replaced) envp.push_back(variable);
-    }
-    envp.insert(envp.end(), environment.begin(), environment.end());
-    std::vector<char*> argp, envpp;
-    for (auto& a : argv) argp.push_back(a.data());
-    for (auto& e : envp) envpp.push_back(e.data());
-    argp.push_back(nullptr);
-    envpp.push_back(nullptr);
-
+    std::vector<std::string> command{tool};
+    command.insert(command.end(), arguments.begin(), arguments.end());
     const std::string outPath = fs::temp_directory_path() / ("capture_out." + std::to_string(getpid()));
     const std::string errPath = fs::temp_directory_path() / ("capture_err." + std::to_string(getpid()));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = -1;
     ToolRun run;
-    if (posix_spawn(&child, tool.c_str(), &actions, nullptr, argp.data(), envpp.data()) == 0) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    run.exitCode = ChildProgram(command, "", environment, outPath, errPath).waitForExit();
     run.out = readFile(outPath);
     run.err = readFile(errPath);
     fs::remove(outPath);

@@ -4,17 +4,13 @@
 // built-in font alone, where the system's own boxes cannot be shown.
 
 #include "platform/linux/message_box_picture.h"
+#include "tests/support/child_program.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/working_directory.h"
+#include "tests/support/x_screen.h"
 
-#include <gtest/gtest.h>
-// After the test framework: X11's macros (None, Bool, ...) would rename its identifiers.
-#include "tests/support/x_window_driver.h"
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
@@ -26,44 +22,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The program in the working directory, its standard error going to a file.
-class Program {
-public:
-    Program(const std::vector<std::string>& environment, const std::string& errorFile) {
-        pid = fork();
-        if (pid == 0) {
-            const int error = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(error, STDERR_FILENO);
-            for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
-            execl(VORTIQ_BINARY_DIR "/app/vortiq", "vortiq", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~Program() {
-        if (pid > 0 && !exited) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    // The exit code, or -1 when the program is still running after `seconds`.
-    int waitForExit(double seconds) {
-        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        do {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                exited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (Clock::now() < deadline);
-        return -1;
-    }
-
-private:
-    pid_t pid = -1;
-    bool exited = false;
-};
 
 std::string contents(const std::string& path) {
     std::ifstream in(path);
@@ -99,11 +57,12 @@ TEST_P(MissingSceneTest, ErrorBoxAppearsShowsTheMessageAndEnterEndsTheProgram) {
     const std::string errorFile = folder.path() + "/stderr.txt";
     std::vector<std::string> environment = {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
     environment.insert(environment.end(), desktop.environment.begin(), desktop.environment.end());
-    XWindowDriver user(server.display());
-    ASSERT_TRUE(user.connected());
+    XScreen user(server.display());
+    ASSERT_TRUE(user.open());
 
-    Program program(environment, errorFile);
-    const Window box = user.findWindow("ERROR", 10.0);
+    // In the working directory, its standard error going to a file.
+    ChildProgram program({VORTIQ_BINARY_DIR "/app/vortiq"}, "", environment, "", errorFile);
+    const XWindow box = user.findWindow("ERROR", 10.0);
     ASSERT_NE(box, 0u) << "no window captioned \"ERROR\" appeared; the program said: " << contents(errorFile);
     EXPECT_EQ(program.waitForExit(0.5), -1) << "the program did not wait for the answer";
 

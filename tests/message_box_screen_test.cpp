@@ -7,12 +7,12 @@
 #include "platform/linux/message_box_picture.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/working_directory.h"
+#include "tests/support/x_screen.h"
 #include "tools/scene_writer/scene_writer.h"
 #include "window/gl_window.h"
 
 #include <gtest/gtest.h>
 // After the test framework: X11's macros (None, Bool, ...) would rename its identifiers.
-#include "tests/support/x_window_driver.h"
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <unistd.h>
@@ -51,7 +51,7 @@ std::string compare(const WindowPicture& shot, const BoxPicture& expected) {
 
 // Waits for the box captioned `caption` and reads it: the caption is its title, and its pixels
 // must be the text and buttons drawn in the box's font, the default button focused.
-SeenBox meetBox(const XWindowDriver& user, const std::string& caption, const std::string& text, UINT type) {
+SeenBox meetBox(const XScreen& user, const std::string& caption, const std::string& text, UINT type) {
     SeenBox seen;
     seen.window = user.findWindow(caption, 10.0);
     if (!seen.window) return seen;
@@ -66,7 +66,7 @@ SeenBox meetBox(const XWindowDriver& user, const std::string& caption, const std
     return seen;
 }
 
-void clickButton(const XWindowDriver& user, Window box, const MessageBoxLayout& layout, size_t button) {
+void clickButton(const XScreen& user, Window box, const MessageBoxLayout& layout, size_t button) {
     const BoxArea& area = layout.buttons.at(button).area;
     user.click(box, area.x + area.width / 2, area.y + area.height / 2);
 }
@@ -87,7 +87,7 @@ protected:
 
 // ---- answering one box -----------------------------------------------------------------------
 
-using UserAction = std::function<void(const XWindowDriver&, Window, const MessageBoxLayout&)>;
+using UserAction = std::function<void(const XScreen&, Window, const MessageBoxLayout&)>;
 
 struct AnswerCase {
     const char* name;
@@ -106,7 +106,7 @@ TEST_P(AnsweringTest, TheBoxShowsItsTextTakesTheKeyboardAndGivesTheUsersAnswer) 
     const std::string text = c.type == question ? questionText : "Program will close now.";
     SeenBox seen;
     std::thread user([&] {
-        XWindowDriver display(server.display());
+        XScreen display(server.display());
         seen = meetBox(display, caption, text, c.type);
         if (seen.window) c.act(display, seen.window, layOutMessageBox(text, c.type));
     });
@@ -120,7 +120,7 @@ TEST_P(AnsweringTest, TheBoxShowsItsTextTakesTheKeyboardAndGivesTheUsersAnswer) 
     ASSERT_EQ(platformShownMessageBoxes().size(), 1u);
     EXPECT_EQ(platformShownMessageBoxes()[0].outcome, MessageBoxOutcome::answeredOnScreen);
     EXPECT_EQ(platformShownMessageBoxes()[0].answer, answer);
-    EXPECT_EQ(XWindowDriver(server.display()).findWindow(caption, 0.0), 0u) << "the box stayed on the screen";
+    EXPECT_EQ(XScreen(server.display()).findWindow(caption, 0.0), 0u) << "the box stayed on the screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,7 +182,7 @@ TEST_F(MessageBoxScreenTest, WindowedModeAcceptedPlaysTheShowInAWindow) {
     Window show = 0;
     bool showHadKeyboard = false;
     std::thread user([&] {
-        XWindowDriver display(server.display());
+        XScreen display(server.display());
         seen = meetBox(display, "Vesk GL", questionText, question);
         if (!seen.window) return;
         display.pressKey(XK_Return);
@@ -215,7 +215,7 @@ TEST_F(MessageBoxScreenTest, WindowedModeDeclinedSaysTheProgramWillCloseThenEnds
     platformFailNext("ChangeDisplaySettingsA");
     SeenBox asked, told;
     std::thread user([&] {
-        XWindowDriver display(server.display());
+        XScreen display(server.display());
         asked = meetBox(display, "Vesk GL", questionText, question);
         if (!asked.window) return;
         clickButton(display, asked.window, layOutMessageBox(questionText, question), 1);

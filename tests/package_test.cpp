@@ -3,12 +3,14 @@
 // install and removal must behave like the first. These tests change the system: they run as
 // root only and never leave the package installed.
 
+#include "tests/support/child_program.h"
 #include "tests/support/working_directory.h"
 #include "tests/support/x_screen.h"
 #include "tools/scene_writer/scene_writer.h"
 #include "tools/show/image.h"
 #include "tools/show/png_writer.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -35,6 +37,8 @@ const std::string version = VORTIQ_VERSION;
 const std::string launcher = "/usr/games/vortiq";
 const std::string title = "tarn - VORTIQ greetings";
 constexpr int skipped = 77;
+// The launcher as started from a menu or a fresh shell, on the test's display and silent.
+const std::vector<std::string> launcherEnvironment = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
 
 struct CommandRun {
     int exitCode = -1;
@@ -48,7 +52,7 @@ CommandRun run(const std::string& command) {
     char buffer[4096];
     for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, got);
     const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exitCode = exitCodeOf(status);
     return result;
 }
 
@@ -80,47 +84,6 @@ std::vector<std::string> installedFiles() {
     }
     return files;
 }
-
-// The launcher started in an empty folder, as from a menu or a fresh shell.
-class Launched {
-public:
-    Launched(const std::string& folder, const std::vector<std::string>& arguments) {
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(folder.c_str()) != 0) _exit(126);
-            setenv("SDL_VIDEODRIVER", "x11", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            std::vector<char*> argv{const_cast<char*>(launcher.c_str())};
-            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(launcher.c_str(), argv.data());
-            _exit(127);
-        }
-    }
-    ~Launched() {
-        if (pid > 0 && !exited) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    // The exit code, or -1 when it is still running after `seconds`.
-    int waitForExit(double seconds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                exited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid = -1;
-    bool exited = false;
-};
 
 // A show of our own whose every view is red: a box around the whole camera path, lit only by
 // the global ambient light, with a plain white texture that leaves the lit colour as it is.
@@ -309,7 +272,7 @@ TEST_F(PackageTest, PlaysTheInstalledShowFullScreenFromAnEmptyFolderAndEndsOnEsc
     const XScreen screen;
     ASSERT_TRUE(screen.open()) << "cannot open the display " << std::getenv("DISPLAY");
     TemporaryWorkingDirectory work;
-    Launched show(work.path(), {});
+    ChildProgram show({launcher}, work.path(), launcherEnvironment);
     const XWindow window = screen.findWindow(title, 20.0);
     ASSERT_NE(window, 0u) << "no window titled \"" << title << "\"";
     const WindowPlace place = screen.placeOf(window);
@@ -318,7 +281,7 @@ TEST_F(PackageTest, PlaysTheInstalledShowFullScreenFromAnEmptyFolderAndEndsOnEsc
     EXPECT_EQ(place.width, screen.width());
     EXPECT_EQ(place.height, screen.height());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    screen.holdKey("Escape", 400);
+    screen.holdKey(XK_Escape, 400);
     EXPECT_EQ(show.waitForExit(10.0), 0x1B) << "the code of the Escape key's message";
 }
 
@@ -329,7 +292,7 @@ TEST_F(PackageTest, PlaysTheShowOfTheFolderItIsGiven) {
     TemporaryWorkingDirectory work;
     writeRedBoxShow(work.path() + "/red");
     fs::create_directory("elsewhere");
-    Launched show(work.path() + "/elsewhere", {work.path() + "/red"});
+    ChildProgram show({launcher, work.path() + "/red"}, work.path() + "/elsewhere", launcherEnvironment);
     ASSERT_NE(screen.findWindow(title, 20.0), 0u);
     // Past the fade-in, the whole screen is the box's red.
     std::this_thread::sleep_for(std::chrono::seconds(6));
@@ -337,7 +300,7 @@ TEST_F(PackageTest, PlaysTheShowOfTheFolderItIsGiven) {
     EXPECT_GT(colour[0], 150.0);
     EXPECT_LT(colour[1], 30.0);
     EXPECT_LT(colour[2], 30.0);
-    screen.holdKey("Escape", 400);
+    screen.holdKey(XK_Escape, 400);
     EXPECT_EQ(show.waitForExit(10.0), 0x1B);
 }
 
@@ -393,5 +356,5 @@ int main(int argc, char** argv) {
     waitpid(tests, &status, 0);
     kill(-tests, SIGKILL);
     if (packageInstalled()) dpkg("-r vortiq");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exitCodeOf(status);
 }

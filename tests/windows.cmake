@@ -43,7 +43,7 @@ set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
 # Every test here shares the one virtual desktop, so they run one at a time.
 function(windows_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${windowsTests}/wine_session.cpp)
+  add_executable(${name} ${T_SOURCES} ${windowsTests}/wine_session.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/child_program.cpp)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
   target_compile_definitions(${name} PRIVATE VORTIQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VORTIQ_BINARY_DIR="${CMAKE_BINARY_DIR}" WINE_SESSION_DIR="${wineSession}" WINDOWS_ZIP="${windowsZip}"
@@ -63,7 +63,7 @@ add_dependencies(message_flow_test message_flow_probe)
 # The Windows program from the zip; scripts/build-windows makes it (./test does before the tests).
 windows_test(wine_program_test
   SOURCES ${windowsTests}/wine_program_test.cpp ${windowsTests}/launcher_run.cpp ${windowsTests}/screen.cpp
-          ${windowsTests}/windows_program.cpp
+          ${windowsTests}/windows_program.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/x_screen.cpp
   LIBS X11 Xtst PkgConfig::DevIL
   TIMEOUT 400)
 add_dependencies(wine_program_test vortiq-capture)

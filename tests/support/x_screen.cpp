@@ -5,40 +5,29 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-XWindow search(Display* display, XWindow parent, const std::string& title) {
-    Window root, parentOut, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return 0;
-    XWindow found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes attributes;
-        if (XFetchName(display, children[i], &name) && name && title == name &&
-            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) {
-            found = children[i];
-        }
-        if (name) XFree(name);
-        if (!found) found = search(display, children[i], title);
-    }
-    if (children) XFree(children);
-    return found;
-}
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+// Windows come and go while they are looked at (a box closing, the program starting up): a
+// request about one that is gone fails, which must not end the test.
+int ignoreVanishedWindows(Display*, XErrorEvent*) { return 0; }
+
+Display* openDisplay(const std::string& name) { return XOpenDisplay(name.empty() ? nullptr : name.c_str()); }
 
 }  // namespace
 
 // An X server resets when its last client leaves, and refuses connections while it does.
-XScreen::XScreen() : display(XOpenDisplay(nullptr)) {
+XScreen::XScreen(const std::string& displayName) : display(openDisplay(displayName)) {
     for (int attempt = 0; !display && attempt < 20; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        display = XOpenDisplay(nullptr);
+        display = openDisplay(displayName);
     }
+    XSetErrorHandler(ignoreVanishedWindows);
 }
 
 XScreen::~XScreen() {
@@ -52,10 +41,39 @@ int XScreen::height() const { return DisplayHeight(display, DefaultScreen(displa
 XWindow XScreen::findWindow(const std::string& title, double seconds) const {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     do {
-        if (XWindow found = search(display, DefaultRootWindow(display), title)) return found;
+        if (XWindow found = search(DefaultRootWindow(display), title)) return found;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (Clock::now() < deadline);
     return 0;
+}
+
+XWindow XScreen::search(XWindow parent, const std::string& title) const {
+    Window root, parentOut, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return 0;
+    XWindow found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name && title == name && viewable(children[i])) {
+            found = children[i];
+        }
+        if (name) XFree(name);
+        if (!found) found = search(children[i], title);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+bool XScreen::viewable(XWindow window) const {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+XWindow XScreen::focus() const {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focused, &revert);
+    return focused;
 }
 
 WindowPlace XScreen::placeOf(XWindow window) const {
@@ -69,30 +87,90 @@ WindowPlace XScreen::placeOf(XWindow window) const {
     return place;
 }
 
-void XScreen::holdKey(const char* keyName, int milliseconds) const {
-    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keyName));
-    XTestFakeKeyEvent(display, code, True, 0);
-    XFlush(display);
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    XTestFakeKeyEvent(display, code, False, 0);
-    XFlush(display);
+WindowPicture XScreen::picture(XWindow window) const {
+    WindowPicture shot;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return shot;
+    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image) return shot;
+    shot.width = attributes.width;
+    shot.height = attributes.height;
+    shot.pixels.reserve(static_cast<size_t>(shot.width) * shot.height);
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) shot.pixels.push_back(0xFF000000 | (XGetPixel(image, x, y) & 0xFFFFFF));
+    }
+    XDestroyImage(image);
+    return shot;
 }
+
+WindowPicture XScreen::screenshot() const { return picture(DefaultRootWindow(display)); }
 
 std::array<double, 3> XScreen::meanColour() const {
     std::array<double, 3> sum{0.0, 0.0, 0.0};
-    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, width(), height(), AllPlanes, ZPixmap);
-    if (!image) return sum;
+    const WindowPicture shot = screenshot();
     long samples = 0;
-    for (int y = 0; y < height(); y += 4) {
-        for (int x = 0; x < width(); x += 4) {
-            const unsigned long pixel = XGetPixel(image, x, y);
+    for (int y = 0; y < shot.height; y += 4) {
+        for (int x = 0; x < shot.width; x += 4) {
+            const std::uint32_t pixel = shot.pixels[static_cast<size_t>(y) * shot.width + x];
             sum[0] += pixel >> 16 & 0xFF;
             sum[1] += pixel >> 8 & 0xFF;
             sum[2] += pixel & 0xFF;
             ++samples;
         }
     }
-    XDestroyImage(image);
-    for (double& channel : sum) channel /= samples;
+    if (samples > 0) {
+        for (double& channel : sum) channel /= samples;
+    }
     return sum;
+}
+
+void XScreen::pressKey(unsigned long keySym) const {
+    const KeyCode code = XKeysymToKeycode(display, keySym);
+    XTestFakeKeyEvent(display, code, True, 0);
+    XTestFakeKeyEvent(display, code, False, 0);
+    XFlush(display);
+    settle();
+}
+
+void XScreen::holdKey(unsigned long keySym, int milliseconds) const {
+    const KeyCode code = XKeysymToKeycode(display, keySym);
+    XTestFakeKeyEvent(display, code, True, 0);
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    XTestFakeKeyEvent(display, code, False, 0);
+    XFlush(display);
+    settle();
+}
+
+void XScreen::movePointer(XWindow window, int x, int y) const {
+    const WindowPlace place = placeOf(window);
+    XTestFakeMotionEvent(display, DefaultScreen(display), place.x + x, place.y + y, 0);
+    XFlush(display);
+    settle();
+}
+
+void XScreen::click(XWindow window, int x, int y) const { drag(window, x, y, x, y); }
+
+void XScreen::drag(XWindow window, int fromX, int fromY, int toX, int toY) const {
+    movePointer(window, fromX, fromY);
+    XTestFakeButtonEvent(display, Button1, True, 0);
+    XFlush(display);
+    settle();
+    movePointer(window, toX, toY);
+    XTestFakeButtonEvent(display, Button1, False, 0);
+    XFlush(display);
+    settle();
+}
+
+void XScreen::requestClose(XWindow window) const {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    settle();
 }

@@ -1,9 +1,11 @@
-// The X display a test runs on: windows found by title, keys held as a person would, and the
-// screen's mean colour.
+// An X display as a person uses it, through Xlib and XTest: windows found by title and looked at,
+// keys typed or held, clicks, a window manager's close request, and screenshots.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Xlib's own types, without its macros, which would rename the test framework's identifiers.
 typedef struct _XDisplay Display;
@@ -13,9 +15,15 @@ struct WindowPlace {
     int x = -1, y = -1, width = 0, height = 0;
 };
 
+struct WindowPicture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // 0xFFRRGGBB, row by row from the top
+};
+
 class XScreen {
 public:
-    XScreen();
+    // The display named, or DISPLAY's when no name is given.
+    explicit XScreen(const std::string& displayName = "");
     ~XScreen();
     XScreen(const XScreen&) = delete;
     XScreen& operator=(const XScreen&) = delete;
@@ -24,13 +32,28 @@ public:
     int width() const;
     int height() const;
 
-    // The mapped window with this title, waited for up to `seconds`; 0 when there is none.
+    // The first viewable window titled `title`, waited for up to `seconds`; 0 when none came.
     XWindow findWindow(const std::string& title, double seconds) const;
+    bool viewable(XWindow window) const;
+    XWindow focus() const;  // the window with the keyboard focus
     WindowPlace placeOf(XWindow window) const;
-    void holdKey(const char* keyName, int milliseconds) const;
+    WindowPicture picture(XWindow window) const;
+    WindowPicture screenshot() const;  // the whole screen
     // Red, green and blue, 0 to 255, averaged over the whole screen.
     std::array<double, 3> meanColour() const;
 
+    void pressKey(unsigned long keySym) const;
+    // Held down for a while, as the show looks at its keys between frames.
+    void holdKey(unsigned long keySym, int milliseconds) const;
+    // A left click at a point of the window, pressed and let go where given.
+    void click(XWindow window, int x, int y) const;
+    void drag(XWindow window, int fromX, int fromY, int toX, int toY) const;
+    // The close request a window manager sends when its close button is clicked.
+    void requestClose(XWindow window) const;
+
 private:
     Display* display;
+
+    XWindow search(XWindow parent, const std::string& title) const;
+    void movePointer(XWindow window, int x, int y) const;
 };

@@ -1,15 +1,10 @@
-// Screenshots and keys through the X server the Wine session draws on; PNG reading through DevIL.
+// Screenshots of the X server the Wine session draws on; PNG reading through DevIL.
 
 #include "tests/windows/screen.h"
 
 #include <IL/il.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 Picture shrunk(const Picture& picture, int block) {
     Picture small;
@@ -61,41 +56,16 @@ Picture loadPng(const std::string& path) {
     return picture;
 }
 
-WineScreen::WineScreen(const std::string& displayName) : display(XOpenDisplay(displayName.c_str())) {}
-
-WineScreen::~WineScreen() {
-    if (display) XCloseDisplay(static_cast<Display*>(display));
-}
-
-Picture WineScreen::grab() const {
-    Display* x = static_cast<Display*>(display);
+Picture screenshot(const XScreen& screen) {
+    const WindowPicture shot = screen.screenshot();
     Picture picture;
-    XWindowAttributes root;
-    XGetWindowAttributes(x, DefaultRootWindow(x), &root);
-    XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, root.width, root.height, AllPlanes, ZPixmap);
-    if (!image) return picture;
-    picture.width = root.width;
-    picture.height = root.height;
-    picture.rgb.resize(static_cast<size_t>(root.width * root.height * 3));
-    for (int y = 0; y < root.height; ++y) {
-        for (int x0 = 0; x0 < root.width; ++x0) {
-            const unsigned long pixel = XGetPixel(image, x0, y);
-            std::uint8_t* out = &picture.rgb[static_cast<size_t>((y * root.width + x0) * 3)];
-            out[0] = static_cast<std::uint8_t>(pixel >> 16 & 0xFF);
-            out[1] = static_cast<std::uint8_t>(pixel >> 8 & 0xFF);
-            out[2] = static_cast<std::uint8_t>(pixel & 0xFF);
-        }
+    picture.width = shot.width;
+    picture.height = shot.height;
+    picture.rgb.reserve(shot.pixels.size() * 3);
+    for (std::uint32_t pixel : shot.pixels) {
+        picture.rgb.push_back(static_cast<std::uint8_t>(pixel >> 16 & 0xFF));
+        picture.rgb.push_back(static_cast<std::uint8_t>(pixel >> 8 & 0xFF));
+        picture.rgb.push_back(static_cast<std::uint8_t>(pixel & 0xFF));
     }
-    XDestroyImage(image);
     return picture;
-}
-
-void WineScreen::holdKey(const char* keyName, int milliseconds) const {
-    Display* x = static_cast<Display*>(display);
-    const KeyCode code = XKeysymToKeycode(x, XStringToKeysym(keyName));
-    XTestFakeKeyEvent(x, code, True, 0);
-    XFlush(x);
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    XTestFakeKeyEvent(x, code, False, 0);
-    XFlush(x);
 }

@@ -1,6 +1,8 @@
-// The Wine session's display as a person sees and uses it: screenshots and held keys, and the
-// pictures compared with the capture tool's frames.
+// The Wine session's display as a person sees it, and the pictures compared with the capture
+// tool's frames.
 #pragma once
+
+#include "tests/support/x_screen.h"
 
 #include <cstdint>
 #include <string>
@@ -20,17 +22,5 @@ double meanDifference(const Picture& a, const Picture& b);
 // A PNG file's pixels (an empty picture when it cannot be read).
 Picture loadPng(const std::string& path);
 
-class WineScreen {
-public:
-    explicit WineScreen(const std::string& displayName);
-    ~WineScreen();
-    WineScreen(const WineScreen&) = delete;
-    WineScreen& operator=(const WineScreen&) = delete;
-    bool opened() const { return display != nullptr; }
-    Picture grab() const;
-    // Key down, a hold of `milliseconds`, key up: as a person presses it.
-    void holdKey(const char* keyName, int milliseconds) const;
-
-private:
-    void* display;
-};
+// The whole screen, as a person sees it.
+Picture screenshot(const XScreen& screen);

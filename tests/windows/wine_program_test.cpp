@@ -6,6 +6,7 @@
 #include "tests/windows/screen.h"
 #include "tests/windows/windows_program.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -104,8 +105,8 @@ Match nearestLinuxFrame(const std::string& show, const std::string& work, const 
 }  // namespace
 
 TEST_F(WindowsProgramTest, PlaysTheWholeShowWithItsMusicAndTheLinuxProgramsPicture) {
-    WineScreen screen(sessionValue("DISPLAY"));
-    ASSERT_TRUE(screen.opened());
+    XScreen screen(sessionValue("DISPLAY"));
+    ASSERT_TRUE(screen.open());
     const std::string recording = zip.work + "/sound.raw";
     PlannedRun show = run(zip.programFolder);
     show.bound = 130;
@@ -118,7 +119,7 @@ TEST_F(WindowsProgramTest, PlaysTheWholeShowWithItsMusicAndTheLinuxProgramsPictu
     std::vector<Picture> shots;
     for (double at : moments) {
         std::this_thread::sleep_until(shown + std::chrono::duration<double>(at));
-        shots.push_back(screen.grab());
+        shots.push_back(screenshot(screen));
     }
     ASSERT_TRUE(launcher.finish(60)) << "the show did not end";
     const std::vector<RunRecord> records = launcher.records();
@@ -167,12 +168,12 @@ TEST_F(WindowsProgramTest, PlaysTheWholeShowWithItsMusicAndTheLinuxProgramsPictu
 }
 
 TEST_F(WindowsProgramTest, EscapeHeldEndsTheShowWithTheKeysCode) {
-    WineScreen screen(sessionValue("DISPLAY"));
-    ASSERT_TRUE(screen.opened());
+    XScreen screen(sessionValue("DISPLAY"));
+    ASSERT_TRUE(screen.open());
     LauncherRun launcher({run(zip.programFolder)}, zip.work, {"SDL_AUDIODRIVER=dummy"});
     ASSERT_TRUE(launcher.waitForWindow(30));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    screen.holdKey("Escape", 300);
+    screen.holdKey(XK_Escape, 300);
     ASSERT_TRUE(launcher.finish(20));
     const std::vector<RunRecord> records = launcher.records();
     ASSERT_EQ(records.size(), 1u);

@@ -2,16 +2,8 @@
 
 #include "tests/windows/wine_session.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 std::vector<std::string> wineSessionEnvironment() {
     std::ifstream in(WINE_SESSION_DIR "/environment");
@@ -30,45 +22,21 @@ std::string windowsPath(const std::string& unixPath) {
     return path;
 }
 
-Child::Child(const std::vector<std::string>& command, const std::string& folder,
-             const std::vector<std::string>& environment) {
+namespace {
+
+std::vector<std::string> onSession(const std::vector<std::string>& environment) {
     std::vector<std::string> entries = wineSessionEnvironment();
     entries.insert(entries.end(), environment.begin(), environment.end());
-    pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        // Wine's desktop process outlives the program and inherits these: the test's own output
-        // must not stay open in it.
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        for (std::string& entry : entries) putenv(entry.data());
-        std::vector<char*> arguments;
-        for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
-        arguments.push_back(nullptr);
-        execvp(arguments[0], arguments.data());
-        _exit(127);
-    }
+    return entries;
 }
 
-Child::~Child() {
-    if (pid > 0 && !exited) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-}
+}  // namespace
 
-int Child::waitForExit(double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            exited = true;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-}
+// Wine's desktop process outlives the program and inherits its output: the test's own output must
+// not stay open in it.
+Child::Child(const std::vector<std::string>& command, const std::string& folder,
+             const std::vector<std::string>& environment)
+    : ChildProgram(command, folder, onSession(environment), "/dev/null", "/dev/null") {}
 
 int runUnderWine(const std::vector<std::string>& command, const std::string& folder,
                  const std::vector<std::string>& environment, double seconds) {

@@ -2,6 +2,8 @@
 // or natively on its display, and paths as Windows programs see them.
 #pragma once
 
+#include "tests/support/child_program.h"
+
 #include <string>
 #include <vector>
 
@@ -13,18 +15,9 @@ std::vector<std::string> wineSessionEnvironment();
 std::string windowsPath(const std::string& unixPath);
 
 // A child process, started in `folder` with the session's environment and `environment` on top.
-class Child {
+class Child : public ChildProgram {
 public:
     Child(const std::vector<std::string>& command, const std::string& folder, const std::vector<std::string>& environment);
-    ~Child();
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    // The exit code, or -1 when it is still running after `seconds` (then it is killed).
-    int waitForExit(double seconds);
-
-private:
-    int pid = -1;
-    bool exited = false;
 };
 
 // Runs `command` under Wine and waits for it: its exit code, or -1 when it outlived `seconds`.
