@@ -21,7 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 const char* const title = "tarn - VORTIQ greetings";
-
 const char* const program = VORTIQ_BINARY_DIR "/app/vortiq";
 const char* const showFolder = VORTIQ_BINARY_DIR "/show";
 

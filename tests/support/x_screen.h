@@ -34,7 +34,6 @@ public:
 
     // The first viewable window titled `title`, waited for up to `seconds`; 0 when none came.
     XWindow findWindow(const std::string& title, double seconds) const;
-    bool viewable(XWindow window) const;
     XWindow focus() const;  // the window with the keyboard focus
     WindowPlace placeOf(XWindow window) const;
     WindowPicture picture(XWindow window) const;
@@ -55,5 +54,6 @@ private:
     Display* display;
 
     XWindow search(XWindow parent, const std::string& title) const;
+    bool viewable(XWindow window) const;
     void movePointer(XWindow window, int x, int y) const;
 };
