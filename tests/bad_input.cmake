@@ -2,6 +2,7 @@
 vortiq_test(bad_input_test
   SOURCES bad_input_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/bad_input_cases.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/bad_input_run.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/support/test_images.cpp
   LIBS vortiq_scene_writer vortiq_fbx_binary PkgConfig::SNDFILE
   LABELS hostile)

@@ -70,6 +70,8 @@ add_dependencies(wine_program_test vortiq-capture)
 
 windows_test(wine_bad_input_test
   SOURCES ${windowsTests}/wine_bad_input_test.cpp ${windowsTests}/launcher_run.cpp ${windowsTests}/windows_program.cpp
-          ${CMAKE_CURRENT_SOURCE_DIR}/bad_input_cases.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/test_images.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/bad_input_cases.cpp ${CMAKE_CURRENT_SOURCE_DIR}/bad_input_run.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/support/test_images.cpp
   LIBS vortiq_scene_writer vortiq_fbx_binary PkgConfig::SNDFILE
   TIMEOUT 900)
+add_dependencies(wine_bad_input_test vortiq)

@@ -2,9 +2,11 @@
 // its own, the program started there from the unpacked zip, and every run must end within its
 // bound with the outcome the table gives, as on Linux: the scene refused (exit code 1 after the
 // "ERROR" box with the failed-import message) or the show playing until it is asked to close
-// (exit code 0).
+// (exit code 0). Where the table allows either, the Linux program run on the same folder must come
+// to the same one.
 
 #include "tests/bad_input_cases.h"
+#include "tests/bad_input_run.h"
 #include "tests/support/test_images.h"
 #include "tests/windows/launcher_run.h"
 #include "tests/windows/windows_program.h"
@@ -18,6 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace badInput;
+
+bool linuxRefuses(const Case& c, const fs::path& folder) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    const RunResult run = runProgram(c);
+    fs::current_path(previous);
+    return refusedScene(run);
+}
 
 }  // namespace
 
@@ -73,6 +83,7 @@ TEST(WindowsBadInput, EveryBadAssetEndsCleanlyWithinItsBound) {
                 break;
             case Outcome::either:
                 EXPECT_TRUE(refused || played) << "exit " << run.exitCode << " after " << run.seconds << " s, box: " << box;
+                EXPECT_EQ(refused, linuxRefuses(c, runs[i].folder)) << "the Linux program comes to the other outcome";
                 break;
         }
     }
