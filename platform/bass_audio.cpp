@@ -1,6 +1,6 @@
 // The music calls over SDL2 audio output. Each stream has a decoder thread of its own that reads
 // the file with libsndfile in small blocks, converts them to stereo at the output's rate, and
-// keeps a ring a fraction of a second ahead of the mixer. The mixer (the device callback, or
+// keeps a ring a second and a half ahead of the mixer. The mixer (the device callback, or
 // audioRenderOffline in offline mode) drains the rings and applies the master level.
 
 #include "platform/audio_control.h"
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -29,7 +30,12 @@ namespace {
 constexpr int outputChannels = 2;
 constexpr Uint16 deviceBufferFrames = 1024;    // about 23 ms: how late a volume change is heard
 constexpr sf_count_t decodeBlockFrames = 1024;
-constexpr std::size_t aheadFrames = 16384;     // about 0.37 s decoded ahead of the mixer
+// About 1.5 s decoded ahead of the mixer: enough to ride out a busy machine starving the decoder
+// (the show's own rendering keeps every core busy).
+constexpr std::size_t aheadFrames = 65536;
+// How long starting to play may wait for that lead: decoding it takes milliseconds, but a decoder
+// that is stuck must not hold the program.
+constexpr std::chrono::milliseconds leadWaitLimit{1000};
 constexpr int highestFileRate = 384000;
 
 // An opened music file, one or two channels; the decoder closes it.
@@ -179,6 +185,13 @@ public:
 
     // Every decoded frame has been mixed.
     bool finished() const { return finishedFlag; }
+
+    // Waits until the decoder is a full ring ahead or has reached the end, for at most `limit`, so
+    // that the mixer's first buffers never find a decoder that has only just started.
+    void waitForLead(std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> lock(mutex);
+        framesAdded.wait_for(lock, limit, [this] { return decodeEnded || writeFrame - readFrame >= aheadFrames; });
+    }
 
     const HSTREAM handle;
     const bool autoFree;
@@ -437,6 +450,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
     OutputCall call;
     MusicStream* stream = findStream(call.output, handle);
     if (!stream) return FALSE;
+    stream->waitForLead(leadWaitLimit);
     stream->playing = true;
     return TRUE;
 }
