@@ -147,14 +147,14 @@ TEST_F(WindowsProgramTest, PlaysTheWholeShowWithItsMusicAndTheLinuxProgramsPictu
     EXPECT_GT(level(samples, end - 8.0, end - 5.0), 0.7 * full);  // still full before 90 s
     EXPECT_LT(level(samples, end - 0.2, end), 0.15 * full);       // silent by 94 s
 
-    // The same picture as the Linux program's frame for the nearest time. In the camera's pause
-    // timing hardly matters, so the pictures must agree closely; in motion a tenth of a second
-    // shows, and the Windows program must keep the same time at each moment: its clock starts the
-    // same time after its window shows.
+    // The same picture as the Linux program's frame for the nearest time, at one moment in the
+    // camera's pause and two in motion; the Windows program must keep the same time at each: its
+    // clock starts the same time after its window shows. Matching frames have differed by up to
+    // about 4 levels in the pause and in motion alike, other frames nearby by 20 and more.
     const Match pause = nearestLinuxFrame(zip.programFolder, zip.work, shots[3], moments[3] - 1.5, moments[3] + 0.3);
     std::printf("screenshot at %.1f s: nearest Linux frame %.1f s, mean difference %.2f (largest nearby %.2f)\n",
                 moments[3], pause.time, pause.difference, pause.farthest);
-    EXPECT_LT(pause.difference, 4.0) << "the screenshot in the camera's pause";
+    EXPECT_LT(pause.difference, 6.0) << "the screenshot in the camera's pause";
     std::vector<double> delays;
     for (size_t i : {1u, 2u}) {
         const Match match = nearestLinuxFrame(zip.programFolder, zip.work, shots[i], moments[i] - 1.5, moments[i] + 0.3);
