@@ -2,6 +2,7 @@
 // unveiled picture is one known grey: frame count and timing, the fades, the sound track against
 // the decoded music, repeatability, stills, the contact sheet, MP4 output, Ctrl+C, and every way
 // the command line can be wrong.
+#include "tests/support/box_show.h"
 #include "tests/support/child_program.h"
 #include "tools/scene_writer/scene_writer.h"
 
@@ -172,45 +173,6 @@ float veilOut(int n, int firstOut, int fps) {
 
 // ---- the shows -------------------------------------------------------------------------------
 
-// A show whose every view is one grey: a box around the whole camera path, lit only by the
-// global ambient light (its material reflects no diffuse light), so no face is brighter than
-// another. Its texture is plain white, so the texture stage leaves the lit colour as it is.
-void writeGreyBoxShow(const std::string& folder) {
-    fs::create_directories(folder + "/textures");
-    useImageLibrary();
-    ILuint white = 0;
-    ilGenImages(1, &white);
-    ilBindImage(white);
-    std::vector<ILubyte> texels(4 * 4 * 3, 255);
-    ilTexImage(4, 4, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, texels.data());
-    ilEnable(IL_FILE_OVERWRITE);
-    ASSERT_TRUE(ilSave(IL_PNG, (folder + "/textures/white.png").c_str()));
-    ilDeleteImages(1, &white);
-    sceneWriter::Scene scene;
-    sceneWriter::Mesh box;
-    const float x0 = -150, x1 = 150, y0 = -1300, y1 = 500, z0 = -150, z1 = 0;
-    box.positions = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
-                     {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
-    box.polygons = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
-    box.material = 0;
-    scene.meshes.push_back(box);
-    sceneWriter::Material grey;
-    grey.name = "grey";
-    grey.diffuse = sceneWriter::Vec3{0.0f, 0.0f, 0.0f};
-    grey.ambient = sceneWriter::Vec3{4.0f, 4.0f, 4.0f};
-    grey.diffuseTexture = "textures/white.png";
-    scene.materials.push_back(grey);
-    scene.cameras.push_back({"viewer", 45.0f});
-    sceneWriter::Node boxNode;
-    boxNode.name = "box";
-    boxNode.meshes = {0};
-    sceneWriter::Node cameraNode;
-    cameraNode.name = "viewer";
-    cameraNode.camera = 0;
-    scene.nodes = {boxNode, cameraNode};
-    ASSERT_TRUE(sceneWriter::saveFbx(scene, folder + "/scene.fbx"));
-}
-
 // Every sample chunk of frame n is the music times the level the program set while drawing
 // frame n: 1 up to 90 s, then 1 - fade-out progress.
 void expectMusicAtProgramLevel(const Sound& track, const Sound& music, int frames, int fps) {
@@ -334,7 +296,7 @@ TEST(CaptureOfBundledShow, ContactSheetShowsEveryFiveSecondsScaledAndLabelled) {
 TEST(CaptureOfGreyShow, FadesScaleTheUnveiledPictureByOneMinusAlphaAndTheMusicFollows) {
     TemporaryWorkingDirectory work;
     constexpr int fps = 8, lastFrame = 94 * fps + 1, firstOut = 90 * fps + 1;
-    writeGreyBoxShow(work.path() + "/show");
+    ASSERT_TRUE(writeBoxShow(work.path() + "/show", {4.0f, 4.0f, 4.0f}));
     fs::copy_file(bundledShow + "/vortiq.ogg", "show/vortiq.ogg");
     const ToolRun run = runTool({"--show", "show", "--size", "320x180", "--fps", std::to_string(fps), "--frames", "frames"});
     ASSERT_EQ(run.exitCode, 0) << run.err;

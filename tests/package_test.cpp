@@ -3,12 +3,11 @@
 // install and removal must behave like the first. These tests change the system: they run as
 // root only and never leave the package installed.
 
+#include "tests/support/box_show.h"
 #include "tests/support/child_program.h"
 #include "tests/support/working_directory.h"
 #include "tests/support/x_screen.h"
 #include "tools/scene_writer/scene_writer.h"
-#include "tools/show/image.h"
-#include "tools/show/png_writer.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -83,37 +82,6 @@ std::vector<std::string> installedFiles() {
         if (!line.empty() && line[0] == '/') files.push_back(line);
     }
     return files;
-}
-
-// A show of our own whose every view is red: a box around the whole camera path, lit only by
-// the global ambient light, with a plain white texture that leaves the lit colour as it is.
-void writeRedBoxShow(const std::string& folder) {
-    fs::create_directories(folder + "/textures");
-    ASSERT_TRUE(savePng(Image(4, 4, {1.0f, 1.0f, 1.0f}), folder + "/textures/white.png"));
-    sceneWriter::Scene scene;
-    sceneWriter::Mesh box;
-    const float x0 = -150, x1 = 150, y0 = -1300, y1 = 500, z0 = -150, z1 = 0;
-    box.positions = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
-                     {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
-    box.polygons = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
-    box.material = 0;
-    scene.meshes.push_back(box);
-    sceneWriter::Material red;
-    red.name = "red";
-    red.diffuse = sceneWriter::Vec3{0.0f, 0.0f, 0.0f};
-    red.ambient = sceneWriter::Vec3{4.0f, 0.0f, 0.0f};
-    red.diffuseTexture = "textures/white.png";
-    scene.materials.push_back(red);
-    scene.cameras.push_back({"viewer", 45.0f});
-    sceneWriter::Node boxNode;
-    boxNode.name = "box";
-    boxNode.meshes = {0};
-    sceneWriter::Node cameraNode;
-    cameraNode.name = "viewer";
-    cameraNode.camera = 0;
-    scene.nodes = {boxNode, cameraNode};
-    // Named as a Windows user's folder may have it: the program finds it in any letter case.
-    ASSERT_TRUE(sceneWriter::saveFbx(scene, folder + "/Scene.FBX"));
 }
 
 class PackageTest : public testing::Test {
@@ -290,7 +258,8 @@ TEST_F(PackageTest, PlaysTheShowOfTheFolderItIsGiven) {
     const XScreen screen;
     ASSERT_TRUE(screen.open()) << "cannot open the display " << std::getenv("DISPLAY");
     TemporaryWorkingDirectory work;
-    writeRedBoxShow(work.path() + "/red");
+    // Named as a Windows user's folder may have it: the program finds it in any letter case.
+    ASSERT_TRUE(writeBoxShow(work.path() + "/red", {4.0f, 0.0f, 0.0f}, "Scene.FBX"));
     fs::create_directory("elsewhere");
     ChildProgram show({launcher, work.path() + "/red"}, work.path() + "/elsewhere", launcherEnvironment);
     ASSERT_NE(screen.findWindow(title, 20.0), 0u);

@@ -1,8 +1,8 @@
 # The Debian package, built with CPack from this build, installed, tried and removed. It needs
 # root (dpkg -i) and the X display of ./test; without them it is skipped. It runs alone: its
 # programs' windows have the same title as the other end-to-end tests' windows.
-add_executable(package_test package_test.cpp support/child_program.cpp support/working_directory.cpp support/x_screen.cpp)
-target_link_libraries(package_test PRIVATE GTest::gtest vortiq_scene_writer vortiq_show_art X11 Xtst)
+add_executable(package_test package_test.cpp support/box_show.cpp support/child_program.cpp support/test_images.cpp support/working_directory.cpp support/x_screen.cpp)
+target_link_libraries(package_test PRIVATE GTest::gtest vortiq_scene_writer X11 Xtst)
 target_compile_definitions(package_test PRIVATE VORTIQ_BINARY_DIR="${CMAKE_BINARY_DIR}"
                                                 VORTIQ_VERSION="${PROJECT_VERSION}")
 add_dependencies(package_test vortiq vortiq-capture show_scene show_music show_icon)

@@ -1,0 +1,12 @@
+// A show of our own whose every view is one colour.
+#pragma once
+
+#include "tools/scene_writer/scene_writer.h"
+
+#include <string>
+
+// Writes into `folder` a box around the whole camera path, lit only by the global ambient light
+// (its material reflects no diffuse light, so no face is brighter than another), with a plain
+// white texture that leaves the lit colour as it is, and a camera. `ambient` is the material's
+// ambient colour; the scene file is `sceneFile` in the folder. False when a file can't be written.
+bool writeBoxShow(const std::string& folder, sceneWriter::Vec3 ambient, const std::string& sceneFile = "scene.fbx");
