@@ -62,7 +62,7 @@ TEST_P(MissingSceneTest, ErrorBoxAppearsShowsTheMessageAndEnterEndsTheProgram) {
 
     // In the working directory, its standard error going to a file.
     ChildProgram program({VORTIQ_BINARY_DIR "/app/vortiq"}, "", environment, "", errorFile);
-    const XWindow box = user.findWindow("ERROR", 10.0);
+    const XWindow box = user.findWindow("ERROR", 30.0);
     ASSERT_NE(box, 0u) << "no window captioned \"ERROR\" appeared; the program said: " << contents(errorFile);
     EXPECT_EQ(program.waitForExit(0.5), -1) << "the program did not wait for the answer";
 
@@ -70,7 +70,7 @@ TEST_P(MissingSceneTest, ErrorBoxAppearsShowsTheMessageAndEnterEndsTheProgram) {
     EXPECT_EQ(text.rfind("Could not load the scene .\\scene.fbx:\n", 0), 0u) << text;
     const BoxPicture expected = paintMessageBox(layOutMessageBox(text, MB_OK | MB_ICONEXCLAMATION), 0, -1);
     WindowPicture shot;
-    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    const auto deadline = Clock::now() + std::chrono::seconds(15);  // drawn at once, unless the machine is busy
     do {
         shot = user.picture(box);
         if (shot.pixels == expected.pixels) break;

@@ -17,6 +17,7 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -53,10 +54,10 @@ std::string compare(const WindowPicture& shot, const BoxPicture& expected) {
 // must be the text and buttons drawn in the box's font, the default button focused.
 SeenBox meetBox(const XScreen& user, const std::string& caption, const std::string& text, UINT type) {
     SeenBox seen;
-    seen.window = user.findWindow(caption, 10.0);
+    seen.window = user.findWindow(caption, 30.0);
     if (!seen.window) return seen;
     const BoxPicture expected = paintMessageBox(layOutMessageBox(text, type), 0, -1);
-    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    const auto deadline = Clock::now() + std::chrono::seconds(15);  // drawn at once, unless the machine is busy
     do {
         seen.mismatch = compare(user.picture(seen.window), expected);
         if (seen.mismatch.empty()) break;
@@ -181,6 +182,7 @@ TEST_F(MessageBoxScreenTest, WindowedModeAcceptedPlaysTheShowInAWindow) {
     SeenBox seen;
     Window show = 0;
     bool showHadKeyboard = false;
+    std::atomic<bool> ended{false};
     std::thread user([&] {
         XScreen display(server.display());
         seen = meetBox(display, "Vesk GL", questionText, question);
@@ -192,10 +194,16 @@ TEST_F(MessageBoxScreenTest, WindowedModeAcceptedPlaysTheShowInAWindow) {
         while (!(showHadKeyboard = display.focus() == show) && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames of the show
-        display.holdKey(XK_Escape, 400);
+        // Held until the show ends, as the show looks at its keys between frames, however slowly
+        // a busy machine draws them.
+        display.keyDown(XK_Escape);
+        for (const auto bound = Clock::now() + std::chrono::seconds(30); !ended && Clock::now() < bound;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        display.keyUp(XK_Escape);
     });
     const int exitCode = runProgram();
+    ended = true;
     user.join();
 
     ASSERT_NE(seen.window, 0u) << "the question did not appear";

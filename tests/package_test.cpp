@@ -248,9 +248,13 @@ TEST_F(PackageTest, PlaysTheInstalledShowFullScreenFromAnEmptyFolderAndEndsOnEsc
     EXPECT_EQ(place.y, 0);
     EXPECT_EQ(place.width, screen.width());
     EXPECT_EQ(place.height, screen.height());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    screen.holdKey(XK_Escape, 400);
-    EXPECT_EQ(show.waitForExit(10.0), 0x1B) << "the code of the Escape key's message";
+    // Escape is looked at between frames once the show plays: held from the moment the scene is
+    // seen until the program ends, however slowly a busy machine draws.
+    ASSERT_TRUE(screen.waitForLitScreen(4.0, 60.0)) << "the scene never showed";
+    screen.keyDown(XK_Escape);
+    const int exitCode = show.waitForExit(30.0);
+    screen.keyUp(XK_Escape);
+    EXPECT_EQ(exitCode, 0x1B) << "the code of the Escape key's message";
 }
 
 TEST_F(PackageTest, PlaysTheShowOfTheFolderItIsGiven) {
@@ -263,14 +267,18 @@ TEST_F(PackageTest, PlaysTheShowOfTheFolderItIsGiven) {
     fs::create_directory("elsewhere");
     ChildProgram show({launcher, work.path() + "/red"}, work.path() + "/elsewhere", launcherEnvironment);
     ASSERT_NE(screen.findWindow(title, 20.0), 0u);
-    // Past the fade-in, the whole screen is the box's red.
-    std::this_thread::sleep_for(std::chrono::seconds(6));
+    // Past the fade-in (4 s of the show's clock, which starts once the scene has loaded), the
+    // whole screen is the box's red.
+    ASSERT_TRUE(screen.waitForLitScreen(150.0 / 3, 60.0)) << "the screen never turned red";
+    std::this_thread::sleep_for(std::chrono::seconds(4));
     const std::array<double, 3> colour = screen.meanColour();
     EXPECT_GT(colour[0], 150.0);
     EXPECT_LT(colour[1], 30.0);
     EXPECT_LT(colour[2], 30.0);
-    screen.holdKey(XK_Escape, 400);
-    EXPECT_EQ(show.waitForExit(10.0), 0x1B);
+    screen.keyDown(XK_Escape);
+    const int exitCode = show.waitForExit(30.0);
+    screen.keyUp(XK_Escape);
+    EXPECT_EQ(exitCode, 0x1B);
 }
 
 TEST_F(PackageTest, CaptureRendersTheInstalledShowFromAFolderWithoutOne) {

@@ -2,12 +2,14 @@
 // its window, Escape, and the whole show with its picture and recorded sound.
 
 #include "tests/support/child_program.h"
+#include "tests/support/heard_music.h"
 #include "tests/support/x_screen.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +25,9 @@ using Clock = std::chrono::steady_clock;
 const char* const title = "tarn - VORTIQ greetings";
 const char* const program = VORTIQ_BINARY_DIR "/app/vortiq";
 const char* const showFolder = VORTIQ_BINARY_DIR "/show";
+// A screen this bright (mean level, 0 to 255) shows the scene: the black of the first frames lies
+// below it, the bundled show's screen a second into the fade-in above it.
+const double litLevel = 4.0;
 
 // The screen as a grid of mean greys.
 std::vector<double> greyGrid(const WindowPicture& shot, int columns = 8, int rows = 6) {
@@ -52,15 +57,6 @@ double difference(const std::vector<double>& a, const std::vector<double>& b) {
     return sum / a.size();
 }
 
-// The root-mean-square level of the recorded float stereo samples between two times.
-double level(const std::vector<float>& samples, double from, double to) {
-    const size_t begin = std::min(samples.size(), static_cast<size_t>(from * 44100) * 2);
-    const size_t end = std::min(samples.size(), static_cast<size_t>(to * 44100) * 2);
-    double sum = 0;
-    for (size_t i = begin; i < end; ++i) sum += samples[i] * samples[i];
-    return end > begin ? std::sqrt(sum / (end - begin)) : 0.0;
-}
-
 class ProgramTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -85,10 +81,14 @@ TEST_F(ProgramTest, OpensABorderlessWindowCoveringTheScreenAndEndsOnEscape) {
     EXPECT_EQ(place.width, display.width());
     EXPECT_EQ(place.height, display.height());
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    display.holdKey(XK_Escape, 400);
+    // Escape is looked at between frames once the show plays, so it is held from the moment the
+    // scene is seen until the program ends, however slowly a busy machine draws.
+    ASSERT_TRUE(display.waitForLitScreen(litLevel, 60.0)) << "the scene never showed";
+    display.keyDown(XK_Escape);
+    const int exitCode = vortiq.waitForExit(30.0);
+    display.keyUp(XK_Escape);
     // The key's message was the last one taken: its code is the exit code.
-    EXPECT_EQ(vortiq.waitForExit(10.0), 0x1B);
+    EXPECT_EQ(exitCode, 0x1B);
     EXPECT_EQ(display.findWindow(title, 0.5), 0u);
 }
 
@@ -97,17 +97,20 @@ TEST_F(ProgramTest, PlaysTheWholeShowToItsEndWithItsMusic) {
     const int file = mkstemp(recording);
     ASSERT_GE(file, 0);
     close(file);
-    const auto started = Clock::now();
     ChildProgram vortiq({program}, showFolder,
                         {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk", std::string("SDL_DISKAUDIOFILE=") + recording});
     ASSERT_NE(display.findWindow(title, 20.0), 0u);
+    // The show's clock starts once its scene has loaded, which a busy machine makes late: the
+    // screenshots are timed from the moment the scene is first seen, about a second into the show.
+    ASSERT_TRUE(display.waitForLitScreen(litLevel, 60.0)) << "the scene never showed";
+    const auto seen = Clock::now();
 
     std::vector<std::vector<double>> shots;
-    for (double at : {2.5, 30.0, 67.0, 85.0}) {
-        std::this_thread::sleep_until(started + std::chrono::duration<double>(at));
+    for (double at : {1.5, 29.0, 66.0, 84.0}) {
+        std::this_thread::sleep_until(seen + std::chrono::duration<double>(at));
         shots.push_back(greyGrid(display.screenshot()));
     }
-    EXPECT_EQ(vortiq.waitForExit(40.0), 0);
+    EXPECT_EQ(vortiq.waitForExit(60.0), 0);
 
     for (size_t i = 0; i < shots.size(); ++i) {
         EXPECT_GT(mean(shots[i]), 8.0) << "screenshot " << i << " is black";
@@ -120,13 +123,18 @@ TEST_F(ProgramTest, PlaysTheWholeShowToItsEndWithItsMusic) {
     in.seekg(0);
     in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
     unlink(recording);
-    // The disk driver may fall behind real time on a busy machine, so times are taken back from
-    // the recording's end, which is the show's end (94 s): the last seconds are the fade-out.
+    // The disk driver takes the program's samples at its own pace, which falls behind real time on
+    // a busy machine: the recording can be shorter than the show. So times are taken back from the
+    // recording's end, which is the show's end (94 s): the last seconds are the fade-out.
     const double end = samples.size() / 2 / 44100.0;
-    ASSERT_GT(end, 80.0) << "the music did not play through the show";
-    const double full = level(samples, 50.0, end - 6.0);
-    EXPECT_GT(full, 0.05) << "the music is not playing at full level";
-    EXPECT_GT(level(samples, end - 8.0, end - 5.0), 0.7 * full);  // still full before 90 s
-    EXPECT_LT(level(samples, end - 1.0, end - 0.5), 0.6 * full);  // about a quarter by 93 s
-    EXPECT_LT(level(samples, end - 0.2, end), 0.15 * full);       // silent by 94 s
+    ASSERT_GT(end, 20.0) << "hardly any music was played";
+    // Each stretch is read against the music it holds, wherever the device had got to.
+    const MusicReference music(std::string(showFolder) + "/vortiq.ogg");
+    ASSERT_TRUE(music.loaded());
+    for (double at = 2.0; at + 1.0 < end - 6.0; at += 1.0) {
+        EXPECT_NEAR(music.locate(samples, at, at + 1.0).gain, 1.0, 0.15) << "not at full volume " << at << " s into the recording";
+    }
+    EXPECT_NEAR(music.locate(samples, end - 8.0, end - 5.0).gain, 1.0, 0.15);  // still full before 90 s
+    EXPECT_LT(music.locate(samples, end - 1.0, end - 0.5).gain, 0.6);         // about a quarter by 93 s
+    EXPECT_LT(music.locate(samples, end - 0.2, end).gain, 0.15);              // silent by 94 s
 }

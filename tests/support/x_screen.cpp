@@ -124,6 +124,19 @@ std::array<double, 3> XScreen::meanColour() const {
     return sum;
 }
 
+bool XScreen::waitForLitScreen(double level, double seconds) const {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    bool dark = false;
+    do {
+        const std::array<double, 3> colour = meanColour();
+        const bool lit = (colour[0] + colour[1] + colour[2]) / 3 > level;
+        if (dark && lit) return true;
+        dark = dark || !lit;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < deadline);
+    return false;
+}
+
 void XScreen::pressKey(unsigned long keySym) const {
     const KeyCode code = XKeysymToKeycode(display, keySym);
     XTestFakeKeyEvent(display, code, True, 0);
@@ -133,11 +146,18 @@ void XScreen::pressKey(unsigned long keySym) const {
 }
 
 void XScreen::holdKey(unsigned long keySym, int milliseconds) const {
-    const KeyCode code = XKeysymToKeycode(display, keySym);
-    XTestFakeKeyEvent(display, code, True, 0);
-    XFlush(display);
+    keyDown(keySym);
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    XTestFakeKeyEvent(display, code, False, 0);
+    keyUp(keySym);
+}
+
+void XScreen::keyDown(unsigned long keySym) const {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, keySym), True, 0);
+    XFlush(display);
+}
+
+void XScreen::keyUp(unsigned long keySym) const {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, keySym), False, 0);
     XFlush(display);
     settle();
 }

@@ -40,10 +40,18 @@ public:
     WindowPicture screenshot() const;  // the whole screen
     // Red, green and blue, 0 to 255, averaged over the whole screen.
     std::array<double, 3> meanColour() const;
+    // Waits until the screen's mean level (0 to 255) has been at most `level` and then rises above
+    // it, as a show's screen does from its first, black frames once the fade-in begins to clear;
+    // false when that took longer than `seconds`. Whatever a window shows before its first frame
+    // passes first. Loading takes what it takes on a busy machine: this marks when the show is seen.
+    bool waitForLitScreen(double level, double seconds) const;
 
     void pressKey(unsigned long keySym) const;
     // Held down for a while, as the show looks at its keys between frames.
     void holdKey(unsigned long keySym, int milliseconds) const;
+    // Held down until let go, for as long as the program takes to see it.
+    void keyDown(unsigned long keySym) const;
+    void keyUp(unsigned long keySym) const;
     // A left click at a point of the window, pressed and let go where given.
     void click(XWindow window, int x, int y) const;
     void drag(XWindow window, int fromX, int fromY, int toX, int toY) const;

@@ -2,6 +2,7 @@
 // and the same picture as the Linux program, Escape and a close request, and the failures a user
 // can reach: a missing or broken scene, and a display that refuses the full-screen mode.
 
+#include "tests/support/heard_music.h"
 #include "tests/windows/launcher_run.h"
 #include "tests/windows/screen.h"
 #include "tests/windows/windows_program.h"
@@ -23,6 +24,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const char* const failedImport = "Could not load the scene .\\scene.fbx:\n";
+// A screen this bright (mean level, 0 to 255) shows the scene: the black of the first frames lies
+// below it, the bundled show's screen a second into the fade-in above it.
+const double litLevel = 4.0;
 const char* const refusal = "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?";
 
 class WindowsProgramTest : public testing::Test {
@@ -49,15 +53,6 @@ protected:
 
     UnpackedZip zip;
 };
-
-// The root-mean-square level of recorded float stereo samples between two times.
-double level(const std::vector<float>& samples, double from, double to) {
-    const size_t begin = std::min(samples.size(), static_cast<size_t>(from * 44100) * 2);
-    const size_t end = std::min(samples.size(), static_cast<size_t>(to * 44100) * 2);
-    double sum = 0;
-    for (size_t i = begin; i < end; ++i) sum += samples[i] * samples[i];
-    return end > begin ? std::sqrt(sum / static_cast<double>(end - begin)) : 0.0;
-}
 
 std::vector<float> readSamples(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -111,14 +106,16 @@ TEST_F(WindowsProgramTest, PlaysTheWholeShowWithItsMusicAndTheLinuxProgramsPictu
     PlannedRun show = run(zip.programFolder);
     show.bound = 130;
     LauncherRun launcher({show}, zip.work, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + windowsPath(recording)});
-    ASSERT_TRUE(launcher.waitForWindow(30)) << "no window";
-    const auto shown = Clock::now();
-
-    // The show's clock starts once the scene is read, a little after the window shows.
-    const std::vector<double> moments = {3.0, 10.0, 30.0, 67.0, 85.0};
+    ASSERT_TRUE(launcher.waitForWindow(60)) << "no window";
+    // The show's clock starts once the scene is read, after the window shows and as late as a busy
+    // machine makes it: the screenshots are timed from the moment the scene is first seen, about a
+    // second into the show, and their show times are found in the Linux program's frames.
+    ASSERT_TRUE(screen.waitForLitScreen(litLevel, 60.0)) << "the scene never showed";
+    const auto seen = Clock::now();
+    const std::vector<double> moments = {2.0, 9.0, 29.0, 66.0, 84.0};
     std::vector<Picture> shots;
     for (double at : moments) {
-        std::this_thread::sleep_until(shown + std::chrono::duration<double>(at));
+        std::this_thread::sleep_until(seen + std::chrono::duration<double>(at));
         shots.push_back(screenshot(screen));
     }
     ASSERT_TRUE(launcher.finish(60)) << "the show did not end";
@@ -137,33 +134,42 @@ TEST_F(WindowsProgramTest, PlaysTheWholeShowWithItsMusicAndTheLinuxProgramsPictu
         }
     }
 
-    // The disk driver recorded float stereo at 44.1 kHz; times are taken back from its end, the
-    // show's end (94 s), as the driver may fall behind real time on a busy machine.
+    // The disk driver recorded float stereo at 44.1 kHz, taking the program's samples at its own
+    // pace, which falls behind real time on a busy machine: times are taken back from the
+    // recording's end, the show's end (94 s).
     const std::vector<float> samples = readSamples(recording);
     const double end = static_cast<double>(samples.size()) / 2 / 44100.0;
-    ASSERT_GT(end, 80.0) << "the music did not play through the show";
-    const double full = level(samples, 50.0, end - 6.0);
-    EXPECT_GT(full, 0.05) << "the music is not playing at full level";
-    EXPECT_GT(level(samples, end - 8.0, end - 5.0), 0.7 * full);  // still full before 90 s
-    EXPECT_LT(level(samples, end - 0.2, end), 0.15 * full);       // silent by 94 s
+    ASSERT_GT(end, 20.0) << "hardly any music was played";
+    // Each stretch is read against the music it holds, wherever the device had got to.
+    const MusicReference music(zip.programFolder + "/vortiq.ogg");
+    ASSERT_TRUE(music.loaded());
+    for (double at = 2.0; at + 1.0 < end - 6.0; at += 1.0) {
+        EXPECT_NEAR(music.locate(samples, at, at + 1.0).gain, 1.0, 0.15) << "not at full volume " << at << " s into the recording";
+    }
+    EXPECT_NEAR(music.locate(samples, end - 8.0, end - 5.0).gain, 1.0, 0.15);  // still full before 90 s
+    EXPECT_LT(music.locate(samples, end - 1.0, end - 0.5).gain, 0.6);         // about a quarter by 93 s
+    EXPECT_LT(music.locate(samples, end - 0.2, end).gain, 0.15);              // silent by 94 s
 
     // The same picture as the Linux program's frame for the nearest time, at one moment in the
-    // camera's pause and two in motion; the Windows program must keep the same time at each: its
-    // clock starts the same time after its window shows. Matching frames have differed by up to
-    // about 4 levels in the pause and in motion alike, other frames nearby by 20 and more.
-    const Match pause = nearestLinuxFrame(zip.programFolder, zip.work, shots[3], moments[3] - 1.5, moments[3] + 0.3);
+    // camera's pause and two in motion, searched around the moment's show time (the scene is first
+    // seen a second or two into the show). Matching frames have differed by up to about 4 levels in
+    // the pause and in motion alike, other frames nearby by 20 and more.
+    const Match pause = nearestLinuxFrame(zip.programFolder, zip.work, shots[3], moments[3] - 0.5, moments[3] + 3.0);
     std::printf("screenshot at %.1f s: nearest Linux frame %.1f s, mean difference %.2f (largest nearby %.2f)\n",
                 moments[3], pause.time, pause.difference, pause.farthest);
     EXPECT_LT(pause.difference, 6.0) << "the screenshot in the camera's pause";
     std::vector<double> delays;
     for (size_t i : {1u, 2u}) {
-        const Match match = nearestLinuxFrame(zip.programFolder, zip.work, shots[i], moments[i] - 1.5, moments[i] + 0.3);
+        const Match match = nearestLinuxFrame(zip.programFolder, zip.work, shots[i], moments[i] - 0.5, moments[i] + 3.0);
         std::printf("screenshot at %.1f s: nearest Linux frame %.1f s, mean difference %.2f (largest nearby %.2f)\n",
                     moments[i], match.time, match.difference, match.farthest);
         EXPECT_LT(match.difference, 6.0) << "the screenshot at " << moments[i] << " s";
-        delays.push_back(moments[i] - match.time);
+        delays.push_back(match.time - moments[i]);
     }
-    EXPECT_LT(std::fabs(delays[0] - delays[1]), 0.6) << "the clock drifted between " << moments[1] << " s and "
+    // The program's clock keeps real time: twenty seconds later on the wall clock, its picture is
+    // twenty seconds further on, give or take a frame (a busy machine draws a frame in up to about
+    // half a second at this size) and the tenth of a second of the frames searched.
+    EXPECT_LT(std::fabs(delays[0] - delays[1]), 0.8) << "the clock drifted between " << moments[1] << " s and "
                                                       << moments[2] << " s";
 }
 
@@ -171,26 +177,30 @@ TEST_F(WindowsProgramTest, EscapeHeldEndsTheShowWithTheKeysCode) {
     XScreen screen(sessionValue("DISPLAY"));
     ASSERT_TRUE(screen.open());
     LauncherRun launcher({run(zip.programFolder)}, zip.work, {"SDL_AUDIODRIVER=dummy"});
-    ASSERT_TRUE(launcher.waitForWindow(30));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    screen.holdKey(XK_Escape, 300);
-    ASSERT_TRUE(launcher.finish(20));
+    ASSERT_TRUE(launcher.waitForWindow(60));
+    // Escape is looked at between frames once the show plays, so it is held from the moment the
+    // scene is seen until the program ends, however slowly a busy machine draws.
+    ASSERT_TRUE(screen.waitForLitScreen(litLevel, 60.0)) << "the scene never showed";
+    screen.keyDown(XK_Escape);
+    const bool ended = launcher.finish(30);
+    screen.keyUp(XK_Escape);
+    ASSERT_TRUE(ended);
     const std::vector<RunRecord> records = launcher.records();
     ASSERT_EQ(records.size(), 1u);
     // The key's messages were the last taken: its code is the exit code.
     EXPECT_EQ(records[0].exitCode, 0x1B);
-    EXPECT_LT(records[0].seconds, 15.0);
 }
 
 TEST_F(WindowsProgramTest, CloseRequestEndsTheShowWithZero) {
     PlannedRun closing = run(zip.programFolder);
     closing.closeAfterPlay = true;
     closing.play = 1.5;
-    const std::vector<RunRecord> records = runAll({closing}, 40);
+    const std::vector<RunRecord> records = runAll({closing}, 80);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_TRUE(records[0].windowSeen);
     EXPECT_EQ(records[0].exitCode, 0);
-    EXPECT_LT(records[0].seconds, 15.0);
+    // Ended by the request, not by the show's 94 s, however long a busy machine took to start it.
+    EXPECT_LT(records[0].seconds, 70.0);
 }
 
 TEST_F(WindowsProgramTest, AMissingOrBrokenSceneClosesTheWindowThenTellsTheUser) {

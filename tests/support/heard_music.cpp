@@ -1,0 +1,81 @@
+#include "tests/support/heard_music.h"
+
+#include <sndfile.h>
+
+#include <cmath>
+
+namespace {
+
+const int rate = 44100;
+const size_t step = rate / 100;  // frames in 10 ms
+
+std::vector<float> decodeStereo(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return {};
+    std::vector<float> samples;
+    if (info.samplerate == rate && (info.channels == 1 || info.channels == 2)) {
+        std::vector<float> frames(static_cast<size_t>(info.frames) * info.channels);
+        frames.resize(static_cast<size_t>(sf_readf_float(file, frames.data(), info.frames)) * info.channels);
+        if (info.channels == 2) {
+            samples = std::move(frames);
+        } else {
+            for (float sample : frames) samples.insert(samples.end(), {sample, sample});
+        }
+    }
+    sf_close(file);
+    return samples;
+}
+
+// The correlation of the shapes of two envelopes of one length, from -1 to 1.
+double shapeMatch(const std::vector<double>& a, const double* b) {
+    double meanA = 0, meanB = 0;
+    for (size_t i = 0; i < a.size(); ++i) meanA += a[i], meanB += b[i];
+    meanA /= a.size();
+    meanB /= a.size();
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ab += (a[i] - meanA) * (b[i] - meanB);
+        aa += (a[i] - meanA) * (a[i] - meanA);
+        bb += (b[i] - meanB) * (b[i] - meanB);
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : -1;
+}
+
+}  // namespace
+
+std::vector<double> energyEnvelope(const std::vector<float>& stereo, size_t first, size_t steps) {
+    std::vector<double> energies(steps, 0.0);
+    for (size_t s = 0; s < steps; ++s) {
+        for (size_t i = 2 * (first + s * step); i < 2 * (first + (s + 1) * step) && i < stereo.size(); ++i) {
+            energies[s] += static_cast<double>(stereo[i]) * stereo[i];
+        }
+        energies[s] /= 2 * step;
+    }
+    return energies;
+}
+
+MusicReference::MusicReference(const std::string& path) {
+    const std::vector<float> music = decodeStereo(path);
+    envelope = energyEnvelope(music, 0, music.size() / 2 / step);
+}
+
+HeardStretch MusicReference::locate(const std::vector<float>& recording, double from, double to) const {
+    HeardStretch found;
+    const size_t steps = static_cast<size_t>((to - from) * 100);
+    if (from < 0 || steps == 0 || steps > envelope.size() || (to * rate) * 2 > recording.size()) return found;
+    const std::vector<double> heard = energyEnvelope(recording, static_cast<size_t>(from * rate), steps);
+    double heardEnergy = 0;
+    for (double energy : heard) heardEnergy += energy;
+    double best = -2;
+    size_t bestAt = 0;
+    for (size_t at = 0; at + steps <= envelope.size(); ++at) {
+        const double match = shapeMatch(heard, envelope.data() + at);
+        if (match > best) best = match, bestAt = at;
+    }
+    double musicEnergy = 0;
+    for (size_t i = 0; i < steps; ++i) musicEnergy += envelope[bestAt + i];
+    found.musicTime = bestAt / 100.0;
+    found.gain = musicEnergy > 0 ? std::sqrt(heardEnergy / musicEnergy) : 0;
+    return found;
+}

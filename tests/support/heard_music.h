@@ -1,0 +1,29 @@
+// What a recording of the show's output holds of its music: for a stretch of the recording, where
+// in the music it lies and at what level it was played. The stretch is found by its loudness
+// envelope, so a recording made by a device that fell behind real time, or that skipped, is read
+// as it was played rather than by where it ought to be.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct HeardStretch {
+    double musicTime = -1;  // where the stretch begins in the music, in seconds; -1 when not found
+    double gain = 0;        // its level against the music's own there: 1 at full volume
+};
+
+class MusicReference {
+public:
+    // The music file, decoded to the output's 44.1 kHz.
+    explicit MusicReference(const std::string& path);
+    bool loaded() const { return !envelope.empty(); }
+    // The stretch of `recording` (interleaved float stereo at 44.1 kHz) from `from` to `to` seconds.
+    HeardStretch locate(const std::vector<float>& recording, double from, double to) const;
+
+private:
+    std::vector<double> envelope;  // the music's energy in steps of 10 ms
+};
+
+// The envelope used for matching: the mean energy of each 10 ms of interleaved stereo, from frame
+// `first` for `steps` steps.
+std::vector<double> energyEnvelope(const std::vector<float>& stereo, size_t first, size_t steps);
