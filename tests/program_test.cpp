@@ -117,24 +117,12 @@ TEST_F(ProgramTest, PlaysTheWholeShowToItsEndWithItsMusic) {
         for (size_t j = 0; j < i; ++j) EXPECT_GT(difference(shots[i], shots[j]), 4.0) << "screenshots " << j << " and " << i;
     }
 
-    // The disk driver recorded the output as float stereo at 44.1 kHz from the clock's start.
+    // The disk driver recorded the output as float stereo at 44.1 kHz from the clock's start, taking
+    // the program's samples at its own pace, which falls behind real time on a busy machine.
     std::ifstream in(recording, std::ios::binary | std::ios::ate);
     std::vector<float> samples(static_cast<size_t>(in.tellg()) / sizeof(float));
     in.seekg(0);
     in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
     unlink(recording);
-    // The disk driver takes the program's samples at its own pace, which falls behind real time on
-    // a busy machine: the recording can be shorter than the show. So times are taken back from the
-    // recording's end, which is the show's end (94 s): the last seconds are the fade-out.
-    const double end = samples.size() / 2 / 44100.0;
-    ASSERT_GT(end, 20.0) << "hardly any music was played";
-    // Each stretch is read against the music it holds, wherever the device had got to.
-    const MusicReference music(std::string(showFolder) + "/vortiq.ogg");
-    ASSERT_TRUE(music.loaded());
-    for (double at = 2.0; at + 1.0 < end - 6.0; at += 1.0) {
-        EXPECT_NEAR(music.locate(samples, at, at + 1.0).gain, 1.0, 0.15) << "not at full volume " << at << " s into the recording";
-    }
-    EXPECT_NEAR(music.locate(samples, end - 8.0, end - 5.0).gain, 1.0, 0.15);  // still full before 90 s
-    EXPECT_LT(music.locate(samples, end - 1.0, end - 0.5).gain, 0.6);         // about a quarter by 93 s
-    EXPECT_LT(music.locate(samples, end - 0.2, end).gain, 0.15);              // silent by 94 s
+    expectWholeShowsMusic(samples, std::string(showFolder) + "/vortiq.ogg");
 }

@@ -1,5 +1,6 @@
 #include "tests/support/heard_music.h"
 
+#include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <cmath>
@@ -78,4 +79,18 @@ HeardStretch MusicReference::locate(const std::vector<float>& recording, double 
     found.musicTime = bestAt / 100.0;
     found.gain = musicEnergy > 0 ? std::sqrt(heardEnergy / musicEnergy) : 0;
     return found;
+}
+
+void expectWholeShowsMusic(const std::vector<float>& recording, const std::string& musicPath) {
+    const double end = static_cast<double>(recording.size()) / 2 / rate;
+    ASSERT_GT(end, 20.0) << "hardly any music was played";
+    const MusicReference music(musicPath);
+    ASSERT_TRUE(music.loaded()) << musicPath;
+    // The device opens with the show's clock running: the music starts within two seconds.
+    for (double at = 2.0; at + 1.0 < end - 6.0; at += 1.0) {
+        EXPECT_NEAR(music.locate(recording, at, at + 1.0).gain, 1.0, 0.15) << "not at full volume " << at << " s into the recording";
+    }
+    EXPECT_NEAR(music.locate(recording, end - 8.0, end - 5.0).gain, 1.0, 0.15);  // still full before 90 s
+    EXPECT_LT(music.locate(recording, end - 1.0, end - 0.5).gain, 0.6);         // about a quarter by 93 s
+    EXPECT_LT(music.locate(recording, end - 0.2, end).gain, 0.15);              // silent by 94 s
 }

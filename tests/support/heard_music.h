@@ -27,3 +27,10 @@ private:
 // The envelope used for matching: the mean energy of each 10 ms of interleaved stereo, from frame
 // `first` for `steps` steps.
 std::vector<double> energyEnvelope(const std::vector<float>& stereo, size_t first, size_t steps);
+
+// With the test framework: a recording of a whole show (interleaved float stereo at 44.1 kHz,
+// ending with the show) holds the music of `musicPath` at full volume from its first seconds until
+// the fade-out, which takes it to silence by the end. A device that falls behind real time gives a
+// recording shorter than the show: its stretches are read against the music they hold, and times
+// are taken back from its end, the show's end (94 s).
+void expectWholeShowsMusic(const std::vector<float>& recording, const std::string& musicPath);

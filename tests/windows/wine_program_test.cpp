@@ -135,20 +135,8 @@ TEST_F(WindowsProgramTest, PlaysTheWholeShowWithItsMusicAndTheLinuxProgramsPictu
     }
 
     // The disk driver recorded float stereo at 44.1 kHz, taking the program's samples at its own
-    // pace, which falls behind real time on a busy machine: times are taken back from the
-    // recording's end, the show's end (94 s).
-    const std::vector<float> samples = readSamples(recording);
-    const double end = static_cast<double>(samples.size()) / 2 / 44100.0;
-    ASSERT_GT(end, 20.0) << "hardly any music was played";
-    // Each stretch is read against the music it holds, wherever the device had got to.
-    const MusicReference music(zip.programFolder + "/vortiq.ogg");
-    ASSERT_TRUE(music.loaded());
-    for (double at = 2.0; at + 1.0 < end - 6.0; at += 1.0) {
-        EXPECT_NEAR(music.locate(samples, at, at + 1.0).gain, 1.0, 0.15) << "not at full volume " << at << " s into the recording";
-    }
-    EXPECT_NEAR(music.locate(samples, end - 8.0, end - 5.0).gain, 1.0, 0.15);  // still full before 90 s
-    EXPECT_LT(music.locate(samples, end - 1.0, end - 0.5).gain, 0.6);         // about a quarter by 93 s
-    EXPECT_LT(music.locate(samples, end - 0.2, end).gain, 0.15);              // silent by 94 s
+    // pace, which falls behind real time on a busy machine.
+    expectWholeShowsMusic(readSamples(recording), zip.programFolder + "/vortiq.ogg");
 
     // The same picture as the Linux program's frame for the nearest time, at one moment in the
     // camera's pause and two in motion, searched around the moment's show time (the scene is first
