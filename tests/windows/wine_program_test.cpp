@@ -1,6 +1,7 @@
 // The Windows program from the zip under Wine, as a user meets it: the whole show with its music
-// and the same picture as the Linux program, Escape and a close request, and the failures a user
-// can reach: a missing or broken scene, and a display that refuses the full-screen mode.
+// and the same picture as the Linux program, in folders of any name, Escape and a close request,
+// and the failures a user can reach: a missing or broken scene, and a display that refuses the
+// full-screen mode.
 
 #include "tests/windows/launcher_run.h"
 #include "tests/windows/screen.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -69,17 +71,10 @@ std::vector<float> readSamples(const std::string& path) {
 }
 
 // The Linux program's frames (the capture tool's, of the same show) from `from` to `to` seconds at
-// tenths of a second, and the one nearest to the screenshot. They are drawn at half the size to
-// keep the test short, and both pictures are compared in blocks of 16 screen pixels.
-struct Match {
-    double time = -1;
-    double difference = 255;
-    double farthest = 0;  // the largest difference in the window, for scale
-};
-
-Match nearestLinuxFrame(const std::string& show, const std::string& work, const Picture& screenshot, double from,
+// tenths of a second, into `frames`. They are drawn at half the screenshots' size to keep the
+// test short, and pictures are compared in blocks of 16 screen pixels.
+bool captureLinuxFrames(const std::string& show, const std::string& frames, const Picture& screenshot, double from,
                         double to) {
-    const std::string frames = work + "/frames";
     fs::remove_all(frames);
     char range[96];
     std::snprintf(range, sizeof(range), "--from %.1f --to %.1f", from, to);
@@ -87,10 +82,21 @@ Match nearestLinuxFrame(const std::string& show, const std::string& work, const 
                                 "/capture/vortiq-capture' --show '" + show + "' --size " +
                                 std::to_string(screenshot.width / 2) + "x" + std::to_string(screenshot.height / 2) +
                                 " --fps 10 " + range + " --frames '" + frames + "' >/dev/null 2>&1";
+    return std::system(capture.c_str()) == 0;
+}
+
+struct Match {
+    double time = -1;
+    double difference = 255;
+    double farthest = 0;  // the largest difference among the frames, for scale
+};
+
+// The captured frame nearest to the screenshot.
+Match nearestFrame(const std::string& frames, const Picture& screenshot) {
     Match best;
-    if (std::system(capture.c_str()) != 0) return best;
     const Picture seen = shrunk(screenshot, 16);
-    for (const auto& entry : fs::directory_iterator(frames)) {
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(frames, missing)) {
         if (entry.path().extension() != ".png") continue;
         const double difference = meanDifference(seen, shrunk(loadPng(entry.path().string()), 8));
         best.farthest = std::max(best.farthest, difference);
@@ -101,6 +107,43 @@ Match nearestLinuxFrame(const std::string& show, const std::string& work, const 
     }
     return best;
 }
+
+Match nearestLinuxFrame(const std::string& show, const std::string& work, const Picture& screenshot, double from,
+                        double to) {
+    const std::string frames = work + "/frames";
+    if (!captureLinuxFrames(show, frames, screenshot, from, to)) return Match();
+    return nearestFrame(frames, screenshot);
+}
+
+// Wine shows a file or folder without write permission as read-only.
+void setWritable(const fs::path& folder, bool writable) {
+    const fs::perm_options change = writable ? fs::perm_options::add : fs::perm_options::remove;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        fs::permissions(entry.path(), fs::perms::owner_write, change);
+    }
+    fs::permissions(folder, fs::perms::owner_write, change);
+}
+
+// A folder the user cannot write to: without write permission, and, where the system allows it,
+// mounted read-only over itself, which stops root as well (./test runs as root in CI).
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const fs::path& place) : folder(place) {
+        setWritable(folder, false);
+        const std::string quoted = "'" + folder.string() + "'";
+        mounted = std::system(("mount --bind -o ro " + quoted + " " + quoted + " 2>/dev/null").c_str()) == 0;
+    }
+    ~ReadOnlyFolder() {
+        if (mounted) std::system(("umount '" + folder.string() + "'").c_str());
+        setWritable(folder, true);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+private:
+    fs::path folder;
+    bool mounted = false;
+};
 
 }  // namespace
 
@@ -253,5 +296,58 @@ TEST_F(WindowsProgramTest, ARefusedFullScreenModeAsksToPlayInAWindow) {
         EXPECT_EQ(records[1].boxes[1].text, "Program will close now.");
         EXPECT_FALSE(records[1].windowSeen);
         EXPECT_EQ(records[1].exitCode, 1);
+    }
+}
+
+// Folders as users name theirs, the zip unpacked in each: names outside the session's ANSI code
+// page (1252, Western European), spaces and brackets, and a folder the user cannot write to. In
+// each the show plays with its picture and its music until Escape ends it.
+TEST_F(WindowsProgramTest, PlaysFromAnyFolderAUserCanMake) {
+    struct Folder {
+        std::string name;
+        bool readOnly;
+    };
+    const std::vector<Folder> folders = {
+        {"Pobrane Łukasza", false},
+        {"Загрузки", false},
+        {"ダウンロード 下载", false},
+        {"demo (1) [final] {copy} & more", false},
+        {"Ελληνικά read-only", true},
+    };
+    XScreen screen(sessionValue("DISPLAY"));
+    ASSERT_TRUE(screen.open());
+    std::vector<Picture> shots;
+    for (const Folder& folder : folders) {
+        SCOPED_TRACE(folder.name);
+        const fs::path place = fs::path(zip.work) / folder.name;
+        fs::copy(zip.programFolder, place, fs::copy_options::recursive);
+        std::optional<ReadOnlyFolder> readOnly;
+        if (folder.readOnly) readOnly.emplace(place);
+        const std::string recording = zip.work + "/sound.raw";
+        fs::remove(recording);
+        LauncherRun launcher({run(place.string())}, zip.work,
+                             {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + windowsPath(recording)});
+        ASSERT_TRUE(launcher.waitForWindow(30)) << "no window";
+        std::this_thread::sleep_for(std::chrono::seconds(7));
+        shots.push_back(screenshot(screen));
+        screen.holdKey(XK_Escape, 300);
+        ASSERT_TRUE(launcher.finish(20)) << "the show did not end";
+        const std::vector<RunRecord> records = launcher.records();
+        ASSERT_EQ(records.size(), 1u);
+        const std::string box = records[0].boxes.empty() ? "" : records[0].boxes[0].caption + ": " + records[0].boxes[0].text;
+        EXPECT_TRUE(box.empty()) << box;
+        EXPECT_EQ(records[0].exitCode, 0x1B) << "the show did not play until Escape";
+        EXPECT_GT(meanLevel(shrunk(shots.back(), 40)), 8.0) << "the screen is black";
+        const std::vector<float> samples = readSamples(recording);
+        EXPECT_GT(level(samples, 0.0, static_cast<double>(samples.size()) / 2 / 44100.0), 0.02) << "no music";
+    }
+    // Every picture is the show's: a frame of the Linux program's first seconds.
+    const std::string frames = zip.work + "/frames";
+    ASSERT_TRUE(captureLinuxFrames(zip.programFolder, frames, shots[0], 2.0, 9.0));
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const Match match = nearestFrame(frames, shots[i]);
+        std::printf("%s: nearest Linux frame %.1f s, mean difference %.2f (largest %.2f)\n", folders[i].name.c_str(),
+                    match.time, match.difference, match.farthest);
+        EXPECT_LT(match.difference, 6.0) << folders[i].name;
     }
 }
