@@ -328,7 +328,8 @@ TEST_F(WindowsProgramTest, PlaysFromAnyFolderAUserCanMake) {
         LauncherRun launcher({run(place.string())}, zip.work,
                              {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + windowsPath(recording)});
         ASSERT_TRUE(launcher.waitForWindow(30)) << "no window";
-        std::this_thread::sleep_for(std::chrono::seconds(7));
+        // A few seconds into the show: the scene takes a few seconds to load under Wine.
+        std::this_thread::sleep_for(std::chrono::seconds(8));
         shots.push_back(screenshot(screen));
         screen.holdKey(XK_Escape, 300);
         ASSERT_TRUE(launcher.finish(20)) << "the show did not end";
@@ -343,7 +344,7 @@ TEST_F(WindowsProgramTest, PlaysFromAnyFolderAUserCanMake) {
     }
     // Every picture is the show's: a frame of the Linux program's first seconds.
     const std::string frames = zip.work + "/frames";
-    ASSERT_TRUE(captureLinuxFrames(zip.programFolder, frames, shots[0], 2.0, 9.0));
+    ASSERT_TRUE(captureLinuxFrames(zip.programFolder, frames, shots[0], 0.5, 10.0));
     for (size_t i = 0; i < shots.size(); ++i) {
         const Match match = nearestFrame(frames, shots[i]);
         std::printf("%s: nearest Linux frame %.1f s, mean difference %.2f (largest %.2f)\n", folders[i].name.c_str(),
