@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -70,18 +71,18 @@ std::vector<float> readSamples(const std::string& path) {
     return samples;
 }
 
-// The Linux program's frames (the capture tool's, of the same show) from `from` to `to` seconds at
-// tenths of a second, into `frames`. They are drawn at half the screenshots' size to keep the
-// test short, and pictures are compared in blocks of 16 screen pixels.
+// The Linux program's frames (the capture tool's, of the same show) from `from` to `to` seconds,
+// `fps` a second, into `frames`. They are drawn at half the screenshots' size to keep the test
+// short, and pictures are compared in blocks of 16 screen pixels.
 bool captureLinuxFrames(const std::string& show, const std::string& frames, const Picture& screenshot, double from,
-                        double to) {
+                        double to, int fps = 10) {
     fs::remove_all(frames);
     char range[96];
     std::snprintf(range, sizeof(range), "--from %.1f --to %.1f", from, to);
     const std::string capture = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" VORTIQ_BINARY_DIR
                                 "/capture/vortiq-capture' --show '" + show + "' --size " +
                                 std::to_string(screenshot.width / 2) + "x" + std::to_string(screenshot.height / 2) +
-                                " --fps 10 " + range + " --frames '" + frames + "' >/dev/null 2>&1";
+                                " --fps " + std::to_string(fps) + " " + range + " --frames '" + frames + "' >/dev/null 2>&1";
     return std::system(capture.c_str()) == 0;
 }
 
@@ -92,7 +93,7 @@ struct Match {
 };
 
 // The captured frame nearest to the screenshot.
-Match nearestFrame(const std::string& frames, const Picture& screenshot) {
+Match nearestFrame(const std::string& frames, const Picture& screenshot, int fps = 10) {
     Match best;
     const Picture seen = shrunk(screenshot, 16);
     std::error_code missing;
@@ -102,7 +103,7 @@ Match nearestFrame(const std::string& frames, const Picture& screenshot) {
         best.farthest = std::max(best.farthest, difference);
         if (difference < best.difference) {
             best.difference = difference;
-            best.time = std::stod(entry.path().stem().string().substr(6)) / 10.0;
+            best.time = std::stod(entry.path().stem().string().substr(6)) / fps;
         }
     }
     return best;
@@ -316,7 +317,7 @@ TEST_F(WindowsProgramTest, PlaysFromAnyFolderAUserCanMake) {
     };
     XScreen screen(sessionValue("DISPLAY"));
     ASSERT_TRUE(screen.open());
-    std::vector<Picture> shots;
+    std::vector<std::array<Picture, 2>> shots;
     for (const Folder& folder : folders) {
         SCOPED_TRACE(folder.name);
         const fs::path place = fs::path(zip.work) / folder.name;
@@ -328,9 +329,12 @@ TEST_F(WindowsProgramTest, PlaysFromAnyFolderAUserCanMake) {
         LauncherRun launcher({run(place.string())}, zip.work,
                              {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + windowsPath(recording)});
         ASSERT_TRUE(launcher.waitForWindow(30)) << "no window";
-        // A few seconds into the show: the scene takes a few seconds to load under Wine.
+        // A few seconds into the show (the scene takes a few seconds to load under Wine), twice: on a
+        // busy machine one screenshot may catch the window half redrawn.
         std::this_thread::sleep_for(std::chrono::seconds(8));
-        shots.push_back(screenshot(screen));
+        const Picture first = screenshot(screen);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shots.push_back({first, screenshot(screen)});
         screen.holdKey(XK_Escape, 300);
         ASSERT_TRUE(launcher.finish(20)) << "the show did not end";
         const std::vector<RunRecord> records = launcher.records();
@@ -338,17 +342,21 @@ TEST_F(WindowsProgramTest, PlaysFromAnyFolderAUserCanMake) {
         const std::string box = records[0].boxes.empty() ? "" : records[0].boxes[0].caption + ": " + records[0].boxes[0].text;
         EXPECT_TRUE(box.empty()) << box;
         EXPECT_EQ(records[0].exitCode, 0x1B) << "the show did not play until Escape";
-        EXPECT_GT(meanLevel(shrunk(shots.back(), 40)), 8.0) << "the screen is black";
+        EXPECT_GT(meanLevel(shrunk(shots.back()[1], 40)), 8.0) << "the screen is black";
         const std::vector<float> samples = readSamples(recording);
         EXPECT_GT(level(samples, 0.0, static_cast<double>(samples.size()) / 2 / 44100.0), 0.02) << "no music";
     }
-    // Every picture is the show's: a frame of the Linux program's first seconds.
+    // Every picture is the show's: a frame of the Linux program's first seconds, 20 a second, as a
+    // screenshot in motion can lie 50 ms from the nearest frame at 10.
     const std::string frames = zip.work + "/frames";
-    ASSERT_TRUE(captureLinuxFrames(zip.programFolder, frames, shots[0], 0.5, 10.0));
+    ASSERT_TRUE(captureLinuxFrames(zip.programFolder, frames, shots[0][0], 1.0, 10.0, 20));
     for (size_t i = 0; i < shots.size(); ++i) {
-        const Match match = nearestFrame(frames, shots[i]);
-        std::printf("%s: nearest Linux frame %.1f s, mean difference %.2f (largest %.2f)\n", folders[i].name.c_str(),
-                    match.time, match.difference, match.farthest);
+        const Match one = nearestFrame(frames, shots[i][0], 20);
+        const Match other = nearestFrame(frames, shots[i][1], 20);
+        const Match match = one.difference < other.difference ? one : other;
+        std::printf("%s: nearest Linux frame %.2f s, mean difference %.2f (the other screenshot %.2f; largest %.2f)\n",
+                    folders[i].name.c_str(), match.time, match.difference, std::max(one.difference, other.difference),
+                    match.farthest);
         EXPECT_LT(match.difference, 6.0) << folders[i].name;
     }
 }
