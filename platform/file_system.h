@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+// A path given to the path service, spelt as the primitives below take names. On Windows they take
+// UTF-8, and a path that is not valid UTF-8 is read in the ANSI code page, as the system's own
+// ANSI calls would read it; elsewhere names are bytes and are taken as they are.
+std::string fileSystemName(const std::string& given);
+
 // The working folder as a real path; empty when it cannot be found.
 std::string workingFolder();
 

@@ -203,7 +203,7 @@ ILint ILAPIENTRY tellImageFile(ILHANDLE file) {
 }  // namespace
 
 std::string findPlatformFile(const char* path) {
-    std::string given = path ? path : "";
+    std::string given = fileSystemName(path ? path : "");
     if (given.empty()) return std::string();
     std::string root = workingFolder();
     if (root.empty()) return std::string();

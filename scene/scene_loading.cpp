@@ -1,6 +1,7 @@
 // Loading the scene: the import, then the textures, the projection and the lighting it implies.
 #include "scene/scene.h"
 
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "scene/scene_file_check.h"
 #include "window/gl_window.h"
@@ -9,10 +10,9 @@
 #include <assimp/postprocess.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -33,20 +33,34 @@ constexpr float nearDistance = 0.01f;
 constexpr double farDistance = 1000.0;
 constexpr float lightRaise = 400.0f;
 
+std::string readWhole(int descriptor) {
+    std::string bytes;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = read(descriptor, buffer, sizeof buffer)) > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
 // Why the file may not even be handed to the importer; empty when it may. A missing file is left
-// to the importer, which names it.
+// to the importer, which names it. The file is opened by the path service, as the importer opens
+// it, so that any folder name the system allows reaches it.
 std::string refusal(const char* path) {
     const std::string found = findPlatformFile(path);
-    struct stat info {};
-    if (found.empty() || stat(found.c_str(), &info) != 0) {
+    const int descriptor = found.empty() ? -1 : openRegularFile(found);
+    if (descriptor < 0) {
         return {};
     }
-    if (info.st_size > largestSceneFile) {
-        return "the scene file is larger than 256 MiB";
+    struct stat info {};
+    std::string reason;
+    if (fstat(descriptor, &info) == 0 && info.st_size > largestSceneFile) {
+        reason = "the scene file is larger than 256 MiB";
+    } else {
+        reason = sceneFileRefusal(readWhole(descriptor));
     }
-    std::ifstream file(found, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    return sceneFileRefusal(bytes);
+    closeFile(descriptor);
+    return reason;
 }
 
 struct ImportRun {

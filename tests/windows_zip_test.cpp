@@ -1,6 +1,7 @@
 // The Windows zip as scripts/build-windows leaves it: its folder, the show it carries, README.txt,
 // the licences, and the program and DLLs inside, read with MinGW's objdump and windres: 64-bit,
-// a GUI program with its version and icon, depending on nothing but Windows' own DLLs and each other.
+// a GUI program with its version, icon and manifest, depending on nothing but Windows' own DLLs
+// and each other.
 #include "tests/support/working_directory.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,35 @@ std::set<std::string> importedDlls(const fs::path& binary) {
         names.insert(lowered((*it)[1]));
     }
     return names;
+}
+
+// The text of the manifest resource in windres' listing of a program's resources, where it stands
+// as quoted lines between BEGIN and END.
+std::string manifestIn(const std::string& listing) {
+    const std::size_t resource = listing.find("1 24 /* RT_MANIFEST */");
+    if (resource == std::string::npos) return "";
+    const std::size_t begin = listing.find("BEGIN\n", resource);
+    const std::size_t end = listing.find("\nEND", begin);
+    if (begin == std::string::npos || end == std::string::npos) return "";
+    std::string text;
+    std::istringstream lines(listing.substr(begin + 6, end - begin - 6));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t first = line.find('"');
+        const std::size_t last = line.rfind('"');
+        if (first == std::string::npos || last == first) continue;
+        const std::string quoted = line.substr(first + 1, last - first - 1);
+        for (std::size_t i = 0; i < quoted.size(); ++i) {
+            if (quoted[i] == '"' || (quoted[i] == '\\' && quoted[i + 1] == '\\')) {
+                text += quoted[i++];
+            } else if (quoted[i] == '\\' && quoted[i + 1] == 'n') {
+                text += '\n';
+                ++i;
+            } else {
+                text += quoted[i];
+            }
+        }
+    }
+    return text;
 }
 
 class WindowsZip : public testing::Test {
@@ -137,6 +168,47 @@ TEST_F(WindowsZip, programIsA64BitGuiProgramWithVersionAndIcon) {
     EXPECT_NE(resources.find("\"ProductVersion\", \"" + version + "\""), std::string::npos) << version;
     const std::string fileVersion = std::regex_replace(version, std::regex("\\."), ", ");
     EXPECT_NE(resources.find("FILEVERSION " + fileVersion + ", 0"), std::string::npos) << fileVersion;
+}
+
+// Windows reads the manifest only where its schema puts each setting, with its namespace: a
+// setting in the wrong place or namespace is silently ignored.
+TEST_F(WindowsZip, programsManifestDeclaresItDpiAwareAndTheWindowsVersionsItSupports) {
+    const std::string manifest = manifestIn(output("x86_64-w64-mingw32-windres -i unpacked/vortiq.exe -O rc"));
+    ASSERT_FALSE(manifest.empty()) << "vortiq.exe carries no manifest resource";
+    std::ofstream("manifest.xml", std::ios::binary) << manifest;
+    ASSERT_EQ(std::system("xmllint --noout manifest.xml"), 0) << "Windows refuses to start a program whose manifest is not XML";
+    const auto query = [](const std::string& xpath) {
+        std::string answer = output("xmllint --xpath \"" + xpath + "\" manifest.xml");
+        while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+        return answer;
+    };
+    const std::string settings = "/*[local-name()='assembly' and namespace-uri()='urn:schemas-microsoft-com:asm.v1']"
+                                 "/*[local-name()='application' and namespace-uri()='urn:schemas-microsoft-com:asm.v3']"
+                                 "/*[local-name()='windowsSettings' and namespace-uri()='urn:schemas-microsoft-com:asm.v3']";
+    // Per-monitor from Windows 8.1 ("/pm"), system-aware before; version 2 from Windows 10 1607.
+    EXPECT_EQ(query("string(" + settings + "/*[local-name()='dpiAware' and "
+                    "namespace-uri()='http://schemas.microsoft.com/SMI/2005/WindowsSettings'])"),
+              "true/pm");
+    EXPECT_EQ(query("string(" + settings + "/*[local-name()='dpiAwareness' and "
+                    "namespace-uri()='http://schemas.microsoft.com/SMI/2016/WindowsSettings'])"),
+              "PerMonitorV2, PerMonitor");
+
+    const std::string compatibility =
+        "/*[local-name()='assembly']/*[local-name()='compatibility' and "
+        "namespace-uri()='urn:schemas-microsoft-com:compatibility.v1']/*[local-name()='application']"
+        "/*[local-name()='supportedOS']";
+    const std::vector<std::pair<const char*, const char*>> versions = {
+        {"Vista", "{e2011457-1546-43c5-a5fe-008deee3d3f0}"}, {"7", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"},
+        {"8", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"},     {"8.1", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"},
+        {"10 and 11", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}};
+    for (const auto& [windows, id] : versions) {
+        EXPECT_EQ(query("count(" + compatibility + "[@Id='" + id + "'])"), "1") << "Windows " << windows;
+    }
+    EXPECT_EQ(query("count(" + compatibility + ")"), std::to_string(versions.size()));
+
+    // Nothing that would change what the program's own calls do: no UTF-8 code page for the ANSI
+    // calls, no other common-controls version for the message boxes.
+    EXPECT_EQ(query("count(//*[local-name()='activeCodePage' or local-name()='dependency'])"), "0");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstdlib>
 
+std::string fileSystemName(const std::string& given) { return given; }
+
 std::string workingFolder() {
     char buffer[PATH_MAX];
     if (!getcwd(buffer, sizeof buffer)) return std::string();

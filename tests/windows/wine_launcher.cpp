@@ -2,7 +2,8 @@
 // it in a folder, answers its message boxes (reading them first), asks it to close when a case
 // says so, and notes how each run ended.
 //   wine_launcher PLAN RESULTS
-// Each line of PLAN: EXE|FOLDER|ENDING|PLAY|BOUND|ANSWER|ENVIRONMENT
+// Each line of PLAN: EXE|FOLDER|ENDING|PLAY|BOUND|ANSWER|ENVIRONMENT, in UTF-8, so that a folder of
+// any name can be given.
 //   ENDING "close": after PLAY seconds the window gets a close request; "wait": it is left alone.
 //   BOUND: seconds after which the run is ended by force. ANSWER: "yes" or "no" to a question
 //   box; other boxes are answered OK. ENVIRONMENT: NAME=VALUE for the program, or nothing.
@@ -66,6 +67,13 @@ std::vector<std::string> fields(const std::string& line) {
     return parts;
 }
 
+std::wstring wide(const std::string& text) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), length);
+    return result;
+}
+
 double secondsSince(ULONGLONG start) { return static_cast<double>(GetTickCount64() - start) / 1000.0; }
 
 void runCase(const std::string& line, std::FILE* results) {
@@ -84,13 +92,13 @@ void runCase(const std::string& line, std::FILE* results) {
         value = environment.substr(equals + 1);
         SetEnvironmentVariableA(name.c_str(), value.c_str());
     }
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    std::string commandLine = "\"" + exe + "\"";
+    std::wstring commandLine = L"\"" + wide(exe) + L"\"";
     const ULONGLONG start = GetTickCount64();
-    const BOOL started = CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                        folder.c_str(), &startup, &process);
+    const BOOL started = CreateProcessW(wide(exe).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        wide(folder).c_str(), &startup, &process);
     if (!name.empty()) SetEnvironmentVariableA(name.c_str(), nullptr);
     if (!started) {
         std::fprintf(results, "end -2 0\n");

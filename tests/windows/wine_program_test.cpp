@@ -1,6 +1,7 @@
 // The Windows program from the zip under Wine, as a user meets it: the whole show with its music
-// and the same picture as the Linux program, Escape and a close request, and the failures a user
-// can reach: a missing or broken scene, and a display that refuses the full-screen mode.
+// and the same picture as the Linux program, in folders of any name, Escape and a close request,
+// and the failures a user can reach: a missing or broken scene, and a display that refuses the
+// full-screen mode.
 
 #include "tests/support/heard_music.h"
 #include "tests/windows/launcher_run.h"
@@ -12,10 +13,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -63,39 +66,80 @@ std::vector<float> readSamples(const std::string& path) {
     return samples;
 }
 
-// The Linux program's frames (the capture tool's, of the same show) from `from` to `to` seconds at
-// tenths of a second, and the one nearest to the screenshot. They are drawn at half the size to
-// keep the test short, and both pictures are compared in blocks of 16 screen pixels.
-struct Match {
-    double time = -1;
-    double difference = 255;
-    double farthest = 0;  // the largest difference in the window, for scale
-};
-
-Match nearestLinuxFrame(const std::string& show, const std::string& work, const Picture& screenshot, double from,
-                        double to) {
-    const std::string frames = work + "/frames";
+// The Linux program's frames (the capture tool's, of the same show) from `from` to `to` seconds,
+// `fps` a second, into `frames`. They are drawn at half the screenshots' size to keep the test
+// short, and pictures are compared in blocks of 16 screen pixels.
+bool captureLinuxFrames(const std::string& show, const std::string& frames, const Picture& screenshot, double from,
+                        double to, int fps = 10) {
     fs::remove_all(frames);
     char range[96];
     std::snprintf(range, sizeof(range), "--from %.1f --to %.1f", from, to);
     const std::string capture = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" VORTIQ_BINARY_DIR
                                 "/capture/vortiq-capture' --show '" + show + "' --size " +
                                 std::to_string(screenshot.width / 2) + "x" + std::to_string(screenshot.height / 2) +
-                                " --fps 10 " + range + " --frames '" + frames + "' >/dev/null 2>&1";
+                                " --fps " + std::to_string(fps) + " " + range + " --frames '" + frames + "' >/dev/null 2>&1";
+    return std::system(capture.c_str()) == 0;
+}
+
+struct Match {
+    double time = -1;
+    double difference = 255;
+    double farthest = 0;  // the largest difference among the frames, for scale
+};
+
+// The captured frame nearest to the screenshot.
+Match nearestFrame(const std::string& frames, const Picture& screenshot, int fps = 10) {
     Match best;
-    if (std::system(capture.c_str()) != 0) return best;
     const Picture seen = shrunk(screenshot, 16);
-    for (const auto& entry : fs::directory_iterator(frames)) {
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(frames, missing)) {
         if (entry.path().extension() != ".png") continue;
         const double difference = meanDifference(seen, shrunk(loadPng(entry.path().string()), 8));
         best.farthest = std::max(best.farthest, difference);
         if (difference < best.difference) {
             best.difference = difference;
-            best.time = std::stod(entry.path().stem().string().substr(6)) / 10.0;
+            best.time = std::stod(entry.path().stem().string().substr(6)) / fps;
         }
     }
     return best;
 }
+
+Match nearestLinuxFrame(const std::string& show, const std::string& work, const Picture& screenshot, double from,
+                        double to) {
+    const std::string frames = work + "/frames";
+    if (!captureLinuxFrames(show, frames, screenshot, from, to)) return Match();
+    return nearestFrame(frames, screenshot);
+}
+
+// Wine shows a file or folder without write permission as read-only.
+void setWritable(const fs::path& folder, bool writable) {
+    const fs::perm_options change = writable ? fs::perm_options::add : fs::perm_options::remove;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        fs::permissions(entry.path(), fs::perms::owner_write, change);
+    }
+    fs::permissions(folder, fs::perms::owner_write, change);
+}
+
+// A folder the user cannot write to: without write permission, and, where the system allows it,
+// mounted read-only over itself, which stops root as well (./test runs as root in CI).
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const fs::path& place) : folder(place) {
+        setWritable(folder, false);
+        const std::string quoted = "'" + folder.string() + "'";
+        mounted = std::system(("mount --bind -o ro " + quoted + " " + quoted + " 2>/dev/null").c_str()) == 0;
+    }
+    ~ReadOnlyFolder() {
+        if (mounted) std::system(("umount '" + folder.string() + "'").c_str());
+        setWritable(folder, true);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+private:
+    fs::path folder;
+    bool mounted = false;
+};
 
 }  // namespace
 
@@ -251,5 +295,66 @@ TEST_F(WindowsProgramTest, ARefusedFullScreenModeAsksToPlayInAWindow) {
         EXPECT_EQ(records[1].boxes[1].text, "Program will close now.");
         EXPECT_FALSE(records[1].windowSeen);
         EXPECT_EQ(records[1].exitCode, 1);
+    }
+}
+
+// Folders as users name theirs, the zip unpacked in each: names outside the session's ANSI code
+// page (1252, Western European), spaces and brackets, and a folder the user cannot write to. In
+// each the show plays with its picture and its music until Escape ends it.
+TEST_F(WindowsProgramTest, PlaysFromAnyFolderAUserCanMake) {
+    struct Folder {
+        std::string name;
+        bool readOnly;
+    };
+    const std::vector<Folder> folders = {
+        {"Pobrane Łukasza", false},
+        {"Загрузки", false},
+        {"ダウンロード 下载", false},
+        {"demo (1) [final] {copy} & more", false},
+        {"Ελληνικά read-only", true},
+    };
+    XScreen screen(sessionValue("DISPLAY"));
+    ASSERT_TRUE(screen.open());
+    std::vector<std::array<Picture, 2>> shots;
+    for (const Folder& folder : folders) {
+        SCOPED_TRACE(folder.name);
+        const fs::path place = fs::path(zip.work) / folder.name;
+        fs::copy(zip.programFolder, place, fs::copy_options::recursive);
+        std::optional<ReadOnlyFolder> readOnly;
+        if (folder.readOnly) readOnly.emplace(place);
+        const std::string recording = zip.work + "/sound.raw";
+        fs::remove(recording);
+        LauncherRun launcher({run(place.string())}, zip.work,
+                             {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + windowsPath(recording)});
+        ASSERT_TRUE(launcher.waitForWindow(30)) << "no window";
+        // A few seconds into the show (the scene takes a few seconds to load under Wine), twice: on a
+        // busy machine one screenshot may catch the window half redrawn.
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+        const Picture first = screenshot(screen);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shots.push_back({first, screenshot(screen)});
+        screen.holdKey(XK_Escape, 300);
+        ASSERT_TRUE(launcher.finish(20)) << "the show did not end";
+        const std::vector<RunRecord> records = launcher.records();
+        ASSERT_EQ(records.size(), 1u);
+        const std::string box = records[0].boxes.empty() ? "" : records[0].boxes[0].caption + ": " + records[0].boxes[0].text;
+        EXPECT_TRUE(box.empty()) << box;
+        EXPECT_EQ(records[0].exitCode, 0x1B) << "the show did not play until Escape";
+        EXPECT_GT(meanLevel(shrunk(shots.back()[1], 40)), 8.0) << "the screen is black";
+        const std::vector<float> samples = readSamples(recording);
+        EXPECT_GT(level(samples, 0.0, static_cast<double>(samples.size()) / 2 / 44100.0), 0.02) << "no music";
+    }
+    // Every picture is the show's: a frame of the Linux program's first seconds, 20 a second, as a
+    // screenshot in motion can lie 50 ms from the nearest frame at 10.
+    const std::string frames = zip.work + "/frames";
+    ASSERT_TRUE(captureLinuxFrames(zip.programFolder, frames, shots[0][0], 1.0, 10.0, 20));
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const Match one = nearestFrame(frames, shots[i][0], 20);
+        const Match other = nearestFrame(frames, shots[i][1], 20);
+        const Match match = one.difference < other.difference ? one : other;
+        std::printf("%s: nearest Linux frame %.2f s, mean difference %.2f (the other screenshot %.2f; largest %.2f)\n",
+                    folders[i].name.c_str(), match.time, match.difference, std::max(one.difference, other.difference),
+                    match.farthest);
+        EXPECT_LT(match.difference, 6.0) << folders[i].name;
     }
 }

@@ -1,11 +1,15 @@
 // The path service on Windows' own file system keeps the rules it has on Linux: '\' and '/',
 // names matched without regard to ASCII letter case, absolute paths looked for by their file
 // name, nothing outside the working folder, regular files only; and the names Windows itself
-// reads specially (devices, streams, trailing dots, wildcards) find nothing.
+// reads specially (devices, streams, trailing dots, wildcards) find nothing; and every folder and
+// file name a user can make, in any script, is found and opened.
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "tests/support/working_directory.h"
 
 #include <gtest/gtest.h>
+#include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cctype>
@@ -109,6 +113,45 @@ TEST_F(WindowsPaths, resolvesPathsByTheSameRulesAsOnLinux) {
         EXPECT_EQ(findPlatformFile(c.path.c_str()), expected) << "path: " << c.path;
     }
     EXPECT_EQ(findPlatformFile(nullptr), "");
+}
+
+// Names are UTF-8, as the importer gives them; one that is not valid UTF-8 is read in the ANSI
+// code page, as Windows' own ANSI calls read it.
+TEST(WindowsPathsInAnyScript, findAndOpenFilesUnderAFolderNamedOutsideTheAnsiCodePage) {
+    TemporaryWorkingDirectory folder;
+    const std::string name = u8"Łódź Загрузки 下载 (1)";
+    fs::create_directory(fs::u8path(name));
+    fs::current_path(fs::u8path(name));
+    writeFile("scene.fbx", "scene");
+    writeFile(fs::u8path(u8"tekstury/Łąka.png"), "meadow");
+    writeFile(fs::u8path(u8"café.png"), "cafe");
+    const std::string scene = findPlatformFile("scene.fbx");
+    const std::string suffix = "/" + name + "/scene.fbx";
+    ASSERT_GT(scene.size(), suffix.size()) << "the scene was not found";
+    EXPECT_EQ(scene.substr(scene.size() - suffix.size()), suffix);
+    const std::string root = scene.substr(0, scene.size() - std::string("/scene.fbx").size());
+
+    struct Case {
+        std::string path;
+        std::string expected;  // relative to the working folder
+        std::string contents;
+    };
+    std::vector<Case> cases = {
+        {".\\scene.fbx", "scene.fbx", "scene"},
+        {u8"tekstury\\Łąka.png", u8"tekstury/Łąka.png", "meadow"},
+        {u8"TEKSTURY\\Łąka.png", u8"tekstury/Łąka.png", "meadow"},
+        {u8"C:\\Users\\Łukasz\\café.png", u8"café.png", "cafe"},
+    };
+    if (GetACP() == 1252) cases.push_back({"caf\xe9.png", u8"café.png", "cafe"});
+    for (const Case& c : cases) {
+        const std::string found = findPlatformFile(c.path.c_str());
+        EXPECT_EQ(found, root + "/" + c.expected) << "path: " << c.path;
+        const int descriptor = openRegularFile(found);
+        ASSERT_GE(descriptor, 0) << found;
+        char buffer[16] = {};
+        EXPECT_EQ(std::string(buffer, static_cast<size_t>(_read(descriptor, buffer, sizeof buffer))), c.contents);
+        closeFile(descriptor);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+// The Linux programs played from show folders of any name. Names are bytes here: a folder named in
+// UTF-8 beyond ASCII, or in bytes that are no UTF-8 at all (as an old Latin-1 system or a disk
+// from elsewhere leaves them), with spaces and brackets, is a folder like any other. The capture
+// tool renders there the same frames and sound as from a plainly named folder, and `vortiq DIR`
+// plays the show there with its music until Escape ends it.
+#include "tests/support/child_program.h"
+#include "tests/support/working_directory.h"
+#include "tests/support/x_screen.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string bundledShow = VORTIQ_BINARY_DIR "/show";
+const char* const title = "tarn - VORTIQ greetings";
+
+const std::vector<std::string> folderNames = {
+    u8"Łódź – pokaz",
+    u8"Загрузки 下载",
+    "caf\xe9 [d\xe9mo] (1)",  // Latin-1
+    "\xff\xfe show \x80",     // no encoding at all
+};
+
+// The name with its non-ASCII bytes as \xNN, for the test's messages.
+std::string printable(const std::string& name) {
+    std::string text;
+    for (unsigned char c : name) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, c < 0x80 ? "%c" : "\\x%02x", c);
+        text += escaped;
+    }
+    return text;
+}
+
+// The frames and the sound's samples: the sound file's header notes when it was written.
+std::map<std::string, std::string> filesIn(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (entry.path().extension() == ".wav") bytes.erase(0, bytes.find("data"));
+        files[entry.path().filename().string()] = bytes;
+    }
+    return files;
+}
+
+// The root-mean-square level of the float samples SDL's disk driver recorded.
+double recordedLevel(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    double sum = 0;
+    std::size_t count = 0;
+    for (float sample; in.read(reinterpret_cast<char*>(&sample), sizeof sample); ++count) sum += sample * sample;
+    return count ? std::sqrt(sum / count) : 0.0;
+}
+
+}  // namespace
+
+TEST(ShowFolders, CaptureRendersTheSameFramesAndSoundFromAFolderOfAnyName) {
+    TemporaryWorkingDirectory work;
+    const auto capture = [](const std::string& show, const std::string& frames) {
+        return ChildProgram({CAPTURE_TOOL, "--show", show, "--size", "160x90", "--fps", "10", "--from", "6", "--to",
+                             "7", "--frames", frames},
+                            "", {}, "/dev/null", "/dev/null")
+            .waitForExit(120);
+    };
+    fs::copy(bundledShow, "plain", fs::copy_options::recursive);
+    ASSERT_EQ(capture("plain", "reference"), 0);
+    const std::map<std::string, std::string> reference = filesIn("reference");
+    ASSERT_GT(reference.size(), 10u) << "ten frames and the sound";
+    for (size_t i = 0; i < folderNames.size(); ++i) {
+        SCOPED_TRACE(printable(folderNames[i]));
+        fs::copy(bundledShow, folderNames[i], fs::copy_options::recursive);
+        const std::string frames = "frames" + std::to_string(i);
+        EXPECT_EQ(capture(folderNames[i], frames), 0);
+        EXPECT_TRUE(filesIn(frames) == reference) << "other frames or sound than from a plain folder name";
+    }
+}
+
+TEST(ShowFolders, VortiqDirPlaysTheShowOfAFolderOfAnyName) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (./test starts one)";
+    const XScreen screen;
+    ASSERT_TRUE(screen.open());
+    TemporaryWorkingDirectory work;
+    // The launcher beside the program it starts, as they are installed.
+    const fs::path launcher = work.path() + "/install/games/vortiq";
+    const fs::path programFolder = launcher.parent_path() / PROGRAM_FROM_LAUNCHER;
+    fs::create_directories(programFolder);
+    fs::copy_file(LAUNCHER, launcher);
+    fs::create_symlink(PROGRAM, programFolder / "vortiq");
+    fs::create_directory("elsewhere");
+    const std::string recording = work.path() + "/sound.raw";
+    for (const std::string& name : folderNames) {
+        SCOPED_TRACE(printable(name));
+        fs::copy(bundledShow, name, fs::copy_options::recursive);
+        fs::remove(recording);
+        ChildProgram show({launcher.string(), work.path() + "/" + name}, work.path() + "/elsewhere",
+                          {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording});
+        ASSERT_NE(screen.findWindow(title, 20.0), 0u) << "no window";
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        const std::array<double, 3> colour = screen.meanColour();
+        EXPECT_GT(colour[0] + colour[1] + colour[2], 24.0) << "the screen is black";
+        screen.holdKey(XK_Escape, 400);
+        // A scene that did not load would have ended with 1 after its message box.
+        EXPECT_EQ(show.waitForExit(10.0), 0x1B);
+        EXPECT_GT(recordedLevel(recording), 0.02) << "no music";
+    }
+}
