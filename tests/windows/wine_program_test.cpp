@@ -315,6 +315,7 @@ TEST_F(WindowsProgramTest, PlaysFromAnyFolderAUserCanMake) {
     };
     XScreen screen(sessionValue("DISPLAY"));
     ASSERT_TRUE(screen.open());
+    const MusicReference music(zip.programFolder + "/vortiq.ogg");
     std::vector<std::array<Picture, 2>> shots;
     for (const Folder& folder : folders) {
         SCOPED_TRACE(folder.name);
@@ -326,23 +327,25 @@ TEST_F(WindowsProgramTest, PlaysFromAnyFolderAUserCanMake) {
         fs::remove(recording);
         LauncherRun launcher({run(place.string())}, zip.work,
                              {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + windowsPath(recording)});
-        ASSERT_TRUE(launcher.waitForWindow(30)) << "no window";
-        // A few seconds into the show (the scene takes a few seconds to load under Wine), twice: on a
-        // busy machine one screenshot may catch the window half redrawn.
-        std::this_thread::sleep_for(std::chrono::seconds(8));
+        ASSERT_TRUE(launcher.waitForWindow(60)) << "no window";
+        // A few seconds into the show, counted from the moment its scene is seen, twice: on a busy
+        // machine one screenshot may catch the window half redrawn.
+        ASSERT_TRUE(screen.waitForLitScreen(litLevel, 60.0)) << "the scene never showed";
+        std::this_thread::sleep_for(std::chrono::seconds(3));
         const Picture first = screenshot(screen);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         shots.push_back({first, screenshot(screen)});
-        screen.holdKey(XK_Escape, 300);
-        ASSERT_TRUE(launcher.finish(20)) << "the show did not end";
+        screen.keyDown(XK_Escape);
+        const bool ended = launcher.finish(30);
+        screen.keyUp(XK_Escape);
+        ASSERT_TRUE(ended) << "the show did not end";
         const std::vector<RunRecord> records = launcher.records();
         ASSERT_EQ(records.size(), 1u);
         const std::string box = records[0].boxes.empty() ? "" : records[0].boxes[0].caption + ": " + records[0].boxes[0].text;
         EXPECT_TRUE(box.empty()) << box;
         EXPECT_EQ(records[0].exitCode, 0x1B) << "the show did not play until Escape";
         EXPECT_GT(meanLevel(shrunk(shots.back()[1], 40)), 8.0) << "the screen is black";
-        const std::vector<float> samples = readSamples(recording);
-        EXPECT_GT(level(samples, 0.0, static_cast<double>(samples.size()) / 2 / 44100.0), 0.02) << "no music";
+        EXPECT_NEAR(music.locate(readSamples(recording), 2.0, 3.0).gain, 1.0, 0.15) << "the music did not play";
     }
     // Every picture is the show's: a frame of the Linux program's first seconds, 20 a second, as a
     // screenshot in motion can lie 50 ms from the nearest frame at 10.
