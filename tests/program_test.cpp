@@ -119,10 +119,7 @@ TEST_F(ProgramTest, PlaysTheWholeShowToItsEndWithItsMusic) {
 
     // The disk driver recorded the output as float stereo at 44.1 kHz from the clock's start, taking
     // the program's samples at its own pace, which falls behind real time on a busy machine.
-    std::ifstream in(recording, std::ios::binary | std::ios::ate);
-    std::vector<float> samples(static_cast<size_t>(in.tellg()) / sizeof(float));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    const std::vector<float> samples = readRecording(recording);
     unlink(recording);
     expectWholeShowsMusic(samples, std::string(showFolder) + "/vortiq.ogg");
 }

@@ -4,8 +4,9 @@
 include(${CMAKE_SOURCE_DIR}/packaging/layout.cmake)
 file(RELATIVE_PATH programFromLauncher /${vortiq_launcher_dir} /${vortiq_program_dir})
 vortiq_test(show_folders_test
-  SOURCES show_folders_test.cpp support/child_program.cpp support/working_directory.cpp support/x_screen.cpp
-  LIBS X11 Xtst
+  SOURCES show_folders_test.cpp support/child_program.cpp support/heard_music.cpp support/working_directory.cpp
+          support/x_screen.cpp
+  LIBS X11 Xtst SndFile::sndfile
   LABELS e2e
   RESOURCE_LOCK test_display)
 target_compile_definitions(show_folders_test PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vortiq-capture>"

@@ -5,6 +5,7 @@
 // plays the show there with its music until Escape ends it.
 #include "tests/support/child_program.h"
 #include "tests/support/working_directory.h"
+#include "tests/support/heard_music.h"
 #include "tests/support/x_screen.h"
 
 #include <X11/keysym.h>
@@ -59,15 +60,6 @@ std::map<std::string, std::string> filesIn(const fs::path& folder) {
     return files;
 }
 
-// The root-mean-square level of the float samples SDL's disk driver recorded.
-double recordedLevel(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    double sum = 0;
-    std::size_t count = 0;
-    for (float sample; in.read(reinterpret_cast<char*>(&sample), sizeof sample); ++count) sum += sample * sample;
-    return count ? std::sqrt(sum / count) : 0.0;
-}
-
 }  // namespace
 
 TEST(ShowFolders, CaptureRendersTheSameFramesAndSoundFromAFolderOfAnyName) {
@@ -104,6 +96,7 @@ TEST(ShowFolders, VortiqDirPlaysTheShowOfAFolderOfAnyName) {
     fs::create_symlink(PROGRAM, programFolder / "vortiq");
     fs::create_directory("elsewhere");
     const std::string recording = work.path() + "/sound.raw";
+    const MusicReference music(std::string(bundledShow) + "/vortiq.ogg");
     for (const std::string& name : folderNames) {
         SCOPED_TRACE(printable(name));
         fs::copy(bundledShow, name, fs::copy_options::recursive);
@@ -111,12 +104,14 @@ TEST(ShowFolders, VortiqDirPlaysTheShowOfAFolderOfAnyName) {
         ChildProgram show({launcher.string(), work.path() + "/" + name}, work.path() + "/elsewhere",
                           {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording});
         ASSERT_NE(screen.findWindow(title, 20.0), 0u) << "no window";
-        std::this_thread::sleep_for(std::chrono::seconds(6));
-        const std::array<double, 3> colour = screen.meanColour();
-        EXPECT_GT(colour[0] + colour[1] + colour[2], 24.0) << "the screen is black";
-        screen.holdKey(XK_Escape, 400);
-        // A scene that did not load would have ended with 1 after its message box.
-        EXPECT_EQ(show.waitForExit(10.0), 0x1B);
-        EXPECT_GT(recordedLevel(recording), 0.02) << "no music";
+        // The scene seen on the screen (a scene that did not load would have ended with 1 after its
+        // message box), then Escape held until the program ends, however slowly a busy machine draws.
+        ASSERT_TRUE(screen.waitForLitScreen(4.0, 60.0)) << "the scene never showed";
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        screen.keyDown(XK_Escape);
+        const int exitCode = show.waitForExit(30.0);
+        screen.keyUp(XK_Escape);
+        EXPECT_EQ(exitCode, 0x1B);
+        EXPECT_NEAR(music.locate(readRecording(recording), 2.0, 3.0).gain, 1.0, 0.15) << "the music did not play";
     }
 }

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <fstream>
 
 namespace {
 
@@ -44,6 +45,15 @@ double shapeMatch(const std::vector<double>& a, const double* b) {
 }
 
 }  // namespace
+
+std::vector<float> readRecording(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::vector<float> samples(static_cast<size_t>(in.tellg()) / sizeof(float));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    return samples;
+}
 
 std::vector<double> energyEnvelope(const std::vector<float>& stereo, size_t first, size_t steps) {
     std::vector<double> energies(steps, 0.0);

@@ -57,15 +57,6 @@ protected:
     UnpackedZip zip;
 };
 
-std::vector<float> readSamples(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    std::vector<float> samples(static_cast<size_t>(in.tellg()) / sizeof(float));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
-    return samples;
-}
-
 // The Linux program's frames (the capture tool's, of the same show) from `from` to `to` seconds,
 // `fps` a second, into `frames`. They are drawn at half the screenshots' size to keep the test
 // short, and pictures are compared in blocks of 16 screen pixels.
@@ -180,7 +171,7 @@ TEST_F(WindowsProgramTest, PlaysTheWholeShowWithItsMusicAndTheLinuxProgramsPictu
 
     // The disk driver recorded float stereo at 44.1 kHz, taking the program's samples at its own
     // pace, which falls behind real time on a busy machine.
-    expectWholeShowsMusic(readSamples(recording), zip.programFolder + "/vortiq.ogg");
+    expectWholeShowsMusic(readRecording(recording), zip.programFolder + "/vortiq.ogg");
 
     // The same picture as the Linux program's frame for the nearest time, at one moment in the
     // camera's pause and two in motion, searched around the moment's show time (the scene is first
@@ -345,7 +336,7 @@ TEST_F(WindowsProgramTest, PlaysFromAnyFolderAUserCanMake) {
         EXPECT_TRUE(box.empty()) << box;
         EXPECT_EQ(records[0].exitCode, 0x1B) << "the show did not play until Escape";
         EXPECT_GT(meanLevel(shrunk(shots.back()[1], 40)), 8.0) << "the screen is black";
-        EXPECT_NEAR(music.locate(readSamples(recording), 2.0, 3.0).gain, 1.0, 0.15) << "the music did not play";
+        EXPECT_NEAR(music.locate(readRecording(recording), 2.0, 3.0).gain, 1.0, 0.15) << "the music did not play";
     }
     // Every picture is the show's: a frame of the Linux program's first seconds, 20 a second, as a
     // screenshot in motion can lie 50 ms from the nearest frame at 10.
