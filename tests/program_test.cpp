@@ -2,7 +2,7 @@
 // its window, Escape, and the whole show with its picture and recorded sound.
 
 #include "tests/support/child_program.h"
-#include "tests/support/heard_music.h"
+#include "tests/support/music_level.h"
 #include "tests/support/x_screen.h"
 
 #include <X11/keysym.h>

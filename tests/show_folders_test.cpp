@@ -5,7 +5,7 @@
 // plays the show there with its music until Escape ends it.
 #include "tests/support/child_program.h"
 #include "tests/support/working_directory.h"
-#include "tests/support/heard_music.h"
+#include "tests/support/music_level.h"
 #include "tests/support/x_screen.h"
 
 #include <X11/keysym.h>

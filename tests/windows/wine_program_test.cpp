@@ -3,7 +3,7 @@
 // and the failures a user can reach: a missing or broken scene, and a display that refuses the
 // full-screen mode.
 
-#include "tests/support/heard_music.h"
+#include "tests/support/music_level.h"
 #include "tests/windows/launcher_run.h"
 #include "tests/windows/screen.h"
 #include "tests/windows/windows_program.h"

@@ -1,4 +1,4 @@
-#include "tests/support/heard_music.h"
+#include "tests/support/music_level.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
