@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -105,6 +106,7 @@ HeardMusic analyseHeardMusic(const std::vector<float>& recording, const std::vec
     const long span = static_cast<long>(seconds * rate);
 
     // Gaps: both channels exactly zero, which no stretch of the music is.
+    std::vector<std::pair<long, long>> gapFrames;  // first frame and length
     const long shortest = static_cast<long>(minimumGapSeconds * rate);
     long run = 0;
     for (long i = heardStart; i <= heardStart + span; ++i) {
@@ -114,6 +116,7 @@ HeardMusic analyseHeardMusic(const std::vector<float>& recording, const std::vec
             continue;
         }
         if (run >= shortest) {
+            gapFrames.emplace_back(i - run, run);
             ++heard.gaps;
             heard.gapStarts.push_back(double(i - run - heardStart) / rate);
             heard.longestGapSeconds = std::max(heard.longestGapSeconds, double(run) / rate);
@@ -122,37 +125,53 @@ HeardMusic analyseHeardMusic(const std::vector<float>& recording, const std::vec
         run = 0;
     }
 
-    // Alignment: a coarse search on averaged mono, narrow around the last offset and wide when
-    // that finds nothing, then the exact frame at full rate.
+    // Alignment, on stretches of the recording with no gap in them: a coarse search on averaged
+    // mono, first near the offset that the last window and the silence since predict, then wide;
+    // then the exact frame at full rate.
     const std::vector<float> coarseMusic = monoOf(music, coarseStep);
     const std::vector<float> coarseHeard = monoOf(recording, coarseStep);
     const std::vector<float> fineMusic = monoOf(music, 1);
     const std::vector<float> fineHeard = monoOf(recording, 1);
-    const long window = rate;
+    const long window = rate / 4;
+    auto gapIn = [&](long from, long to) {  // the first gap overlapping [from, to), or -1
+        for (std::size_t g = 0; g < gapFrames.size(); ++g) {
+            if (gapFrames[g].first < to && gapFrames[g].first + gapFrames[g].second > from) return static_cast<long>(g);
+        }
+        return -1L;
+    };
     long offset = heardStart - musicStart;  // frames from the music to the recording
+    long lastPlace = heardStart;
     bool first = true;
     long firstOffset = 0;
-    for (double at = every; at + 1.0 <= seconds - 1.0; at += every) {
-        const long position = musicStart + static_cast<long>(at * rate);
+    for (double at = every; at + 1.0 <= seconds; at += every) {
+        long place = heardStart + static_cast<long>(at * rate);
+        for (long g; (g = gapIn(place, place + window)) >= 0;) place = gapFrames[g].first + gapFrames[g].second;
+        if (place + window > heardStart + span) break;
+        long predicted = offset;
+        for (const auto& gap : gapFrames) {
+            if (gap.first >= lastPlace && gap.first < place) predicted += gap.second;
+        }
         Match coarse;
-        for (double reach : {0.25, 4.0}) {
+        for (double reach : {0.1, 4.0}) {
             const long lags = static_cast<long>(reach * rate) / coarseStep;
-            coarse = bestLag(coarseMusic, coarseHeard, position / coarseStep, window / coarseStep,
-                             offset / coarseStep - lags, offset / coarseStep + lags);
+            coarse = bestLag(coarseHeard, coarseMusic, place / coarseStep, window / coarseStep,
+                             -predicted / coarseStep - lags, -predicted / coarseStep + lags);
             if (coarse.correlation >= matchingCorrelation) break;
         }
-        Match fine = bestLag(fineMusic, fineHeard, position, window, coarse.lag * coarseStep - 2 * coarseStep,
-                             coarse.lag * coarseStep + 2 * coarseStep);
+        const Match fine = bestLag(fineHeard, fineMusic, place, window, coarse.lag * coarseStep - 2 * coarseStep,
+                                   coarse.lag * coarseStep + 2 * coarseStep);
+        const double musicSeconds = double(place - heardStart) / rate;
         if (fine.correlation < matchingCorrelation) {
             ++heard.unaligned;
-            heard.windows.push_back({at, 0.0, fine.correlation});
+            heard.windows.push_back({musicSeconds, 0.0, fine.correlation});
             continue;
         }
-        offset = fine.lag;
+        offset = -fine.lag;
+        lastPlace = place;
         if (first) firstOffset = offset;
         first = false;
         const double drift = double(offset - firstOffset) / rate;
-        heard.windows.push_back({at, drift, fine.correlation});
+        heard.windows.push_back({musicSeconds, drift, fine.correlation});
         heard.largestDriftSeconds = std::max(heard.largestDriftSeconds, std::fabs(drift));
     }
     return heard;

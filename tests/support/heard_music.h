@@ -11,7 +11,7 @@ std::vector<float> readRawStereo(const std::string& path);
 std::vector<float> decodeStereo(const std::string& path);
 
 struct AlignedWindow {
-    double musicSeconds;  // where the window lies in the music
+    double musicSeconds;  // where the window lies in the recording, from the music's first sound
     double offsetSeconds;  // recording position minus music position, relative to the first window
     double correlation;    // normalised, at that offset
 };
@@ -31,7 +31,7 @@ struct HeardMusic {
 
 // Looks at the music from its first sound in the recording to `endMargin` seconds before its last
 // (both at `rate`; the program's fade-out ends the music, so its last moments are all but silent):
-// gaps anywhere in it, and the offset of a one-second window every `every` seconds.
+// gaps anywhere in it, and the offset of a quarter-second window every `every` seconds.
 HeardMusic analyseHeardMusic(const std::vector<float>& recording, const std::vector<float>& music, int rate,
                              double endMargin = 0.3, double every = 3.0);
 
