@@ -7,9 +7,12 @@
 #include "tests/support/pulse_server.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -47,6 +50,36 @@ TEST(RealtimeAudioTest, AWholeShowOnABusyMachineHasNoGapAndKeepsToTheShowsClock)
     EXPECT_EQ(heard.gaps, 0) << "the music broke up; the longest gap was " << heard.longestGapSeconds << " s";
     EXPECT_EQ(heard.unaligned, 0) << "stretches of the recording are not the music at its place";
     EXPECT_LE(heard.largestDriftSeconds, bufferSeconds) << "the music left the show's clock";
+}
+
+// The program stopped outright for a moment, as when the whole machine stalls: the device plays
+// silence meanwhile, and then the music takes up where the show's clock is, not where it stopped.
+TEST(RealtimeAudioTest, AfterAStallTheMusicReturnsToTheShowsClock) {
+    const std::vector<float> music = decodeStereo(std::string(showFolder) + "/vortiq.ogg");
+    ASSERT_FALSE(music.empty()) << "the show has not been built";
+    PrivatePulseServer pulse;
+    ASSERT_EQ(pulse.problem(), "");
+    const std::string recording = pulse.workFolder() + "/heard.raw";
+    ASSERT_TRUE(pulse.startRecording(recording));
+    constexpr double stallSeconds = 0.6;
+    {
+        ChildProgram vortiq({program}, showFolder,
+                            {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=pulseaudio", "PULSE_SERVER=" + pulse.address()},
+                            pulse.workFolder() + "/program.log", pulse.workFolder() + "/program.log");
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+        vortiq.sendSignal(SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::duration<double>(stallSeconds));
+        vortiq.sendSignal(SIGCONT);
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+    }  // ended here, half way through the show
+    pulse.stopRecording();
+
+    const HeardMusic heard = analyseHeardMusic(readRawStereo(recording), music, rate, 0.3, 1.0);
+    std::printf("native program stopped for %.1f s: %s\n", stallSeconds, describe(heard).c_str());
+    ASSERT_EQ(heard.problem, "");
+    EXPECT_GE(heard.longestGapSeconds, stallSeconds / 2) << "the stall was not heard: the test shows nothing";
+    EXPECT_EQ(heard.unaligned, 0) << "stretches of the recording are not the music at its place";
+    EXPECT_LE(heard.largestDriftSeconds, bufferSeconds) << "the music stayed behind the show's clock";
 }
 
 }  // namespace
