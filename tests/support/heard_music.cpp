@@ -151,11 +151,15 @@ HeardMusic analyseHeardMusic(const std::vector<float>& recording, const std::vec
         for (const auto& gap : gapFrames) {
             if (gap.first >= lastPlace && gap.first < place) predicted += gap.second;
         }
+        // Near where it was (music that keeps to the clock) or near where the silence pushed it
+        // (music that went on where it stopped); then anywhere within a few seconds.
         Match coarse;
-        for (double reach : {0.1, 4.0}) {
-            const long lags = static_cast<long>(reach * rate) / coarseStep;
-            coarse = bestLag(coarseHeard, coarseMusic, place / coarseStep, window / coarseStep,
-                             -predicted / coarseStep - lags, -predicted / coarseStep + lags);
+        const long narrow = static_cast<long>(0.1 * rate) / coarseStep;
+        const long wide = static_cast<long>(4.0 * rate) / coarseStep;
+        for (const auto& [center, lags] : {std::pair{offset, narrow}, std::pair{predicted, narrow}, std::pair{offset, wide}}) {
+            const Match found = bestLag(coarseHeard, coarseMusic, place / coarseStep, window / coarseStep,
+                                        -center / coarseStep - lags, -center / coarseStep + lags);
+            if (found.correlation > coarse.correlation) coarse = found;
             if (coarse.correlation >= matchingCorrelation) break;
         }
         const Match fine = bestLag(fineHeard, fineMusic, place, window, coarse.lag * coarseStep - 2 * coarseStep,
