@@ -37,12 +37,12 @@
 namespace {
 
 constexpr int outputChannels = 2;
-// About 93 ms: the longest the device's thread may be kept from running without a gap, and about
-// how late a volume change is heard.
-constexpr Uint16 deviceBufferFrames = 4096;
-// Music further behind the show's clock than the device can account for is skipped to catch up
-// once it is this late: half a buffer, so that it is never out by a buffer, yet the device's
-// ordinary unevenness never triggers it.
+// About 186 ms: the longest the device's thread may be kept from running without a gap (longer than
+// a busy frame of the show drawn in software on a loaded machine), and about how late a volume
+// change is heard.
+constexpr Uint16 deviceBufferFrames = 8192;
+// Music behind the show's clock is skipped to catch up once it is this late: half a buffer, so
+// that it is never out by a buffer, yet the device's ordinary unevenness never triggers it.
 constexpr std::int64_t lateLimitFrames = deviceBufferFrames / 2;
 constexpr sf_count_t decodeBlockFrames = 1024;
 // About 1.5 s decoded ahead of the mixer: enough to ride out a busy machine starving the decoder
@@ -402,11 +402,11 @@ MusicStream* findStream(AudioOutput& output, DWORD handle) {
 // would now go on where it stopped, late for the rest of the show. The music takes up where the
 // clock is instead, so that picture and sound stay together.
 //
-// The lag, how far the clock is past what the device has taken, also moves with what the device
-// holds queued, between nothing and its queue. Its least value over the show is the device with a
-// full queue and no silence played; a lag more than a queue above that is time the device played
-// silence, and only that much is skipped, so the music never runs ahead of the clock.
-void keepToClock(MusicStream& stream, int rate, std::int64_t queueFrames, Clock::time_point now) {
+// The lag, how far the clock is past what the device has taken, includes what the device holds
+// queued and how soon it began to play, neither of which SDL tells. Its least value over the show
+// is the device keeping time with the most queued; the device asks for buffers as its queue runs
+// down, so a lag far above that least value is time it played silence.
+void keepToClock(MusicStream& stream, int rate, Clock::time_point now) {
     if (!stream.clockStarted) {  // the first buffer: nothing queued or heard yet
         stream.clockStarted = true;
         stream.clockStart = now;
@@ -415,7 +415,7 @@ void keepToClock(MusicStream& stream, int rate, std::int64_t queueFrames, Clock:
     const double elapsed = std::chrono::duration<double>(now - stream.clockStart).count();
     const std::int64_t lag = static_cast<std::int64_t>(elapsed * rate) - static_cast<std::int64_t>(stream.position());
     stream.leastLag = std::min(stream.leastLag, lag);
-    const std::int64_t late = lag - stream.leastLag - queueFrames;
+    const std::int64_t late = lag - stream.leastLag;
     if (late > lateLimitFrames) stream.skip(static_cast<std::uint64_t>(late));
 }
 
@@ -426,7 +426,7 @@ void SDLCALL fillDeviceBuffer(void* userdata, Uint8* bytes, int length) {
     std::size_t frames = static_cast<std::size_t>(length) / (sizeof(float) * outputChannels);
     std::fill(samples, samples + frames * outputChannels, 0.0f);
     for (MusicStream* stream : output.mixing) {
-        if (output.keepsTime) keepToClock(*stream, output.rate, output.obtainedFormat.samples, now);
+        if (output.keepsTime) keepToClock(*stream, output.rate, now);
         stream->mixInto(samples, frames);
     }
     // A level change ramps linearly across the buffer, so it is heard at once and never clicks.
@@ -559,6 +559,8 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
     if (stream->playing) return TRUE;
     stream->waitForLead(leadWaitLimit);
     DeviceLock device(call.output.device);
+    // Music that starts from silence starts at the level set: there is no heard level to ramp from.
+    if (call.output.mixing.empty()) call.output.deviceLevel = call.output.level;
     call.output.mixing.push_back(stream);
     stream->playing = true;
     return TRUE;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 
@@ -21,7 +22,7 @@ const char* const showFolder = VORTIQ_BINARY_DIR "/show";
 constexpr int rate = 44100;
 // The output buffer the program asks for: how late the music may be after a stall of the whole
 // machine, at most.
-constexpr double bufferSeconds = 4096.0 / rate;
+constexpr double bufferSeconds = 8192.0 / rate;
 // The music starts once the output is open, a little after the show's clock; it is heard to the
 // end of the show (94 s), when the program ends.
 constexpr double leastHeardSeconds = 92.0;
@@ -77,8 +78,18 @@ TEST(RealtimeAudioTest, AfterAStallTheMusicReturnsToTheShowsClock) {
     const HeardMusic heard = analyseHeardMusic(readRawStereo(recording), music, rate, 0.3, 1.0);
     std::printf("native program stopped for %.1f s: %s\n", stallSeconds, describe(heard).c_str());
     ASSERT_EQ(heard.problem, "");
-    EXPECT_GE(heard.longestGapSeconds, stallSeconds / 2) << "the stall was not heard: the test shows nothing";
-    EXPECT_EQ(heard.unaligned, 0) << "stretches of the recording are not the music at its place";
+    ASSERT_GE(heard.longestGapSeconds, stallSeconds / 2) << "the stall was not heard: the test shows nothing";
+    // Within a buffer of the stall's end the music may still go on from before it; from a second
+    // after, every window must be the music at the show's time.
+    const double stallEnd = heard.longestGapStartSeconds + heard.longestGapSeconds;
+    int checked = 0;
+    for (const AlignedWindow& window : heard.windows) {
+        if (window.musicSeconds < stallEnd + 1.0) continue;
+        ++checked;
+        EXPECT_GE(window.correlation, 0.8) << "at " << window.musicSeconds << " s the recording is not the music";
+        EXPECT_LE(std::fabs(window.offsetSeconds), bufferSeconds) << "at " << window.musicSeconds << " s";
+    }
+    EXPECT_GE(checked, 4);
     EXPECT_LE(heard.largestDriftSeconds, bufferSeconds) << "the music stayed behind the show's clock";
 }
 

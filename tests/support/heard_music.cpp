@@ -119,7 +119,10 @@ HeardMusic analyseHeardMusic(const std::vector<float>& recording, const std::vec
             gapFrames.emplace_back(i - run, run);
             ++heard.gaps;
             heard.gapStarts.push_back(double(i - run - heardStart) / rate);
-            heard.longestGapSeconds = std::max(heard.longestGapSeconds, double(run) / rate);
+            if (double(run) / rate > heard.longestGapSeconds) {
+                heard.longestGapSeconds = double(run) / rate;
+                heard.longestGapStartSeconds = double(i - run - heardStart) / rate;
+            }
             heard.silentSeconds += double(run) / rate;
         }
         run = 0;

@@ -24,6 +24,7 @@ struct HeardMusic {
     double longestGapSeconds = 0;
     double silentSeconds = 0;
     std::vector<double> gapStarts;  // seconds after the music's start
+    double longestGapStartSeconds = 0;
     std::vector<AlignedWindow> windows;
     int unaligned = 0;          // windows that match the music nowhere near
     double largestDriftSeconds = 0;  // the largest |offset| of the windows that matched

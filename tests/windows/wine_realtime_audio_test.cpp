@@ -16,7 +16,7 @@ namespace {
 constexpr int rate = 44100;
 // The output buffer the program asks for: how late the music may be after a stall of the whole
 // machine, at most.
-constexpr double bufferSeconds = 4096.0 / rate;
+constexpr double bufferSeconds = 8192.0 / rate;
 // The music starts once the output is open, a little after the show's clock; it is heard to the
 // end of the show (94 s), when the program ends.
 constexpr double leastHeardSeconds = 92.0;
