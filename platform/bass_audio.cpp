@@ -2,6 +2,13 @@
 // the file with libsndfile in small blocks, converts them to stereo at the output's rate, and
 // keeps a ring a second and a half ahead of the mixer. The mixer (the device callback, or
 // audioRenderOffline in offline mode) drains the rings and applies the master level.
+//
+// The music must keep real time on a busy machine, where the show's own drawing and every other
+// program compete for the cores. So the device callback never waits: it takes no lock of ours,
+// allocates nothing and reads the rings without locking; the decoder runs at raised priority and
+// the device is asked for a buffer long enough to ride out a busy moment. If the device still
+// falls behind (the whole machine stalled), the music takes up again where the show's clock is
+// rather than staying late for the rest of the show.
 
 #include "platform/audio_control.h"
 #include "platform/bass.h"
@@ -15,12 +22,14 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -28,7 +37,13 @@
 namespace {
 
 constexpr int outputChannels = 2;
-constexpr Uint16 deviceBufferFrames = 1024;    // about 23 ms: how late a volume change is heard
+// About 186 ms: the longest the device's thread may be kept from running without a gap (longer than
+// a busy frame of the show drawn in software on a loaded machine), and about how late a volume
+// change is heard.
+constexpr Uint16 deviceBufferFrames = 8192;
+// Music behind the show's clock is skipped to catch up once it is this late: half a buffer, so
+// that it is never out by a buffer, yet the device's ordinary unevenness never triggers it.
+constexpr std::int64_t lateLimitFrames = deviceBufferFrames / 2;
 constexpr sf_count_t decodeBlockFrames = 1024;
 // About 1.5 s decoded ahead of the mixer: enough to ride out a busy machine starving the decoder
 // (the show's own rendering keeps every core busy).
@@ -36,6 +51,9 @@ constexpr std::size_t aheadFrames = 65536;
 // How long starting to play may wait for that lead: decoding it takes milliseconds, but a decoder
 // that is stuck must not hold the program.
 constexpr std::chrono::milliseconds leadWaitLimit{1000};
+// The device callback never wakes the decoder (that would mean taking a lock); a decoder with a
+// full ring looks again this often, a small fraction of the ring's length.
+constexpr std::chrono::milliseconds topUpInterval{20};
 constexpr int highestFileRate = 384000;
 
 // An opened music file, one or two channels; the decoder closes it.
@@ -140,6 +158,11 @@ private:
     std::uint64_t nextOutput = 0;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// The ring between a decoder and the mixer holds no lock: the decoder alone advances writeFrame
+// and the mixer alone readFrame (the device callback, or audioRenderOffline under the output's
+// lock, never both at once).
 class MusicStream {
 public:
     MusicStream(const DecodeSource& opened, int outputRate, HSTREAM streamHandle, bool freeAtEnd)
@@ -154,7 +177,7 @@ public:
 
     ~MusicStream() {
         {
-            std::lock_guard<std::mutex> lock(mutex);
+            std::lock_guard<std::mutex> lock(wakeMutex);
             stopRequested = true;
         }
         spaceFreed.notify_all();
@@ -164,23 +187,40 @@ public:
     MusicStream(const MusicStream&) = delete;
     MusicStream& operator=(const MusicStream&) = delete;
 
-    // Adds up to `frames` frames to `out`. With `wait` it waits for the decoder until it has them
-    // all or the file has ended; without, it takes what is ready (the device must never wait).
-    void mixInto(float* out, std::size_t frames, bool wait) {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (frames > 0) {
-            if (wait) framesAdded.wait(lock, [this] { return decodeEnded || writeFrame > readFrame; });
-            std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(frames, writeFrame - readFrame));
-            if (count == 0) break;
-            for (std::size_t i = 0; i < count * outputChannels; ++i) {
-                out[i] += ring[(readFrame * outputChannels + i) % ring.size()];
-            }
-            readFrame += count;
-            out += count * outputChannels;
-            frames -= count;
-            spaceFreed.notify_one();
+    // Adds what is ready of the next `frames` frames to `out`, without waiting; returns how many.
+    std::size_t mixInto(float* out, std::size_t frames) {
+        const std::uint64_t read = readFrame.load(std::memory_order_relaxed);
+        const bool ended = decodeEnded.load(std::memory_order_acquire);
+        const std::uint64_t written = writeFrame.load(std::memory_order_acquire);
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(frames, written - read));
+        for (std::size_t i = 0; i < count * outputChannels; ++i) {
+            out[i] += ring[(read * outputChannels + i) % ring.size()];
         }
-        if (decodeEnded && readFrame == writeFrame) finishedFlag = true;
+        readFrame.store(read + count, std::memory_order_release);
+        if (ended && read + count == written) finishedFlag = true;
+        return count;
+    }
+
+    // Drops up to `frames` frames unheard, as far as they are decoded.
+    void skip(std::uint64_t frames) {
+        const std::uint64_t read = readFrame.load(std::memory_order_relaxed);
+        const std::uint64_t written = writeFrame.load(std::memory_order_acquire);
+        readFrame.store(read + std::min(frames, written - read), std::memory_order_release);
+    }
+
+    // Frames mixed or skipped since the start.
+    std::uint64_t position() const { return readFrame.load(std::memory_order_relaxed); }
+
+    // For the offline mixer, which may wait: until a frame is ready or the file has ended.
+    void waitForFrames() {
+        std::unique_lock<std::mutex> lock(wakeMutex);
+        framesAdded.wait(lock, [this] { return decodeEnded || writeFrame > readFrame; });
+    }
+
+    // For the offline mixer: the decoder need not wait for its next look to fill the space.
+    void wakeDecoder() {
+        { std::lock_guard<std::mutex> lock(wakeMutex); }
+        spaceFreed.notify_one();
     }
 
     // Every decoded frame has been mixed.
@@ -189,16 +229,24 @@ public:
     // Waits until the decoder is a full ring ahead or has reached the end, for at most `limit`, so
     // that the mixer's first buffers never find a decoder that has only just started.
     void waitForLead(std::chrono::milliseconds limit) {
-        std::unique_lock<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(wakeMutex);
         framesAdded.wait_for(lock, limit, [this] { return decodeEnded || writeFrame - readFrame >= aheadFrames; });
     }
 
     const HSTREAM handle;
     const bool autoFree;
     bool playing = false;  // guarded by the output's mutex
+    // The mixer's own: when the device was first given this stream, the zero of its clock, and
+    // how far ahead of that clock the device has taken it at most since (see keepToClock).
+    bool clockStarted = false;
+    Clock::time_point clockStart;
+    std::int64_t leastLag = std::numeric_limits<std::int64_t>::max();
 
 private:
     void decode() {
+        // A late decoder would starve the device: as high as SDL lets a thread go short of the
+        // device's own.
+        SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
         std::vector<float> block(static_cast<std::size_t>(blockFrames) * source.channels);
         std::vector<float> stereo;
         std::vector<float> output;
@@ -220,25 +268,32 @@ private:
             if (!push(output.data(), output.size() / outputChannels)) break;
         }
         source.close();
-        std::lock_guard<std::mutex> lock(mutex);
-        decodeEnded = true;
+        {
+            std::lock_guard<std::mutex> lock(wakeMutex);
+            decodeEnded = true;
+        }
         framesAdded.notify_all();
     }
 
     // Copies frames into the ring as space frees up; false when the stream is being destroyed.
     bool push(const float* frames, std::size_t count) {
-        std::unique_lock<std::mutex> lock(mutex);
         while (count > 0) {
-            spaceFreed.wait(lock, [this] { return stopRequested || writeFrame - readFrame < aheadFrames; });
-            if (stopRequested) return false;
-            std::size_t room = aheadFrames - static_cast<std::size_t>(writeFrame - readFrame);
-            std::size_t taken = std::min(count, room);
-            for (std::size_t i = 0; i < taken * outputChannels; ++i) {
-                ring[(writeFrame * outputChannels + i) % ring.size()] = frames[i];
+            const std::uint64_t written = writeFrame.load(std::memory_order_relaxed);
+            const std::size_t room = aheadFrames - static_cast<std::size_t>(written - readFrame.load(std::memory_order_acquire));
+            if (room == 0) {
+                std::unique_lock<std::mutex> lock(wakeMutex);
+                spaceFreed.wait_for(lock, topUpInterval, [this] { return stopRequested || writeFrame - readFrame < aheadFrames; });
+                if (stopRequested) return false;
+                continue;
             }
-            writeFrame += taken;
+            const std::size_t taken = std::min(count, room);
+            for (std::size_t i = 0; i < taken * outputChannels; ++i) {
+                ring[(written * outputChannels + i) % ring.size()] = frames[i];
+            }
+            writeFrame.store(written + taken, std::memory_order_release);
             frames += taken * outputChannels;
             count -= taken;
+            { std::lock_guard<std::mutex> lock(wakeMutex); }
             framesAdded.notify_all();
         }
         return true;
@@ -250,22 +305,23 @@ private:
     // block's output stays about a block long: a file of a few frames per second would otherwise
     // come out as millions of frames at once.
     const sf_count_t blockFrames;
-    std::mutex mutex;
+    std::vector<float> ring;
+    std::atomic<std::uint64_t> readFrame{0};   // frames mixed or skipped since the start
+    std::atomic<std::uint64_t> writeFrame{0};  // frames decoded since the start
+    std::atomic<bool> decodeEnded{false};
+    std::atomic<bool> finishedFlag{false};
+    // Only for sleeping: the decoder on a full ring, the offline mixer and the start on an empty one.
+    std::mutex wakeMutex;
     std::condition_variable spaceFreed;
     std::condition_variable framesAdded;
-    std::vector<float> ring;
-    std::uint64_t readFrame = 0;   // frames mixed since the start
-    std::uint64_t writeFrame = 0;  // frames decoded since the start
-    bool decodeEnded = false;
-    bool stopRequested = false;
-    std::atomic<bool> finishedFlag{false};
+    bool stopRequested = false;  // guarded by wakeMutex
     std::thread decoder;
 };
 
 using Streams = std::vector<std::unique_ptr<MusicStream>>;
 
 struct AudioOutput {
-    std::mutex mutex;  // guards everything here; the device callback takes it for each buffer
+    std::mutex mutex;  // guards everything here but what only the mixer touches
     bool offlineChosen = false;
     bool failNextInit = false;
     bool initialized = false;
@@ -273,10 +329,17 @@ struct AudioOutput {
     SDL_AudioDeviceID device = 0;
     SDL_AudioSpec obtainedFormat{};
     int rate = 0;
-    float level = 1.0f;
-    float deviceLevel = 1.0f;  // the level the last device buffer ended on
+    std::atomic<float> level{1.0f};
     HSTREAM lastHandle = 0;
     Streams streams;
+    // The streams being played, as the mixer sees them. The device callback reads this without
+    // our lock, so it is changed only while SDL keeps the callback out (DeviceLock).
+    std::vector<MusicStream*> mixing;
+    // Whether the device plays in real time: SDL's disk and dummy outputs hand each buffer on and
+    // then sleep, running only as fast as the machine lets them, and what they record must be the
+    // whole music; a real output's listener must hear it at the show's time.
+    bool keepsTime = false;
+    float deviceLevel = 1.0f;  // the mixer's own: the level the last device buffer ended on
 };
 
 // Never destroyed: the device thread and the decoders may still run while the process exits.
@@ -285,16 +348,40 @@ AudioOutput& audioOutput() {
     return output;
 }
 
+// Keeps the device callback from running while it is held (no device, as offline: nothing to hold).
+class DeviceLock {
+public:
+    explicit DeviceLock(SDL_AudioDeviceID id) : device(id) {
+        if (device != 0) SDL_LockAudioDevice(device);
+    }
+    ~DeviceLock() {
+        if (device != 0) SDL_UnlockAudioDevice(device);
+    }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    SDL_AudioDeviceID device;
+};
+
 // One call into the layer: holds the output's lock, and first takes out the streams that have
 // played to their end with AUTOFREE. They are destroyed after the lock is released, so that
-// joining their decoders never holds up the mixer.
+// joining their decoders never holds up a caller.
 class OutputCall {
 public:
     OutputCall() : lock(output.mutex) {
         for (auto& stream : output.streams) {
-            if (stream->autoFree && stream->finished()) freed.push_back(std::move(stream));
+            if (stream->autoFree && stream->finished()) {
+                stopMixing(stream.get());
+                freed.push_back(std::move(stream));
+            }
         }
         output.streams.erase(std::remove(output.streams.begin(), output.streams.end(), nullptr), output.streams.end());
+    }
+
+    void stopMixing(MusicStream* stream) {
+        DeviceLock device(output.device);
+        output.mixing.erase(std::remove(output.mixing.begin(), output.mixing.end(), stream), output.mixing.end());
     }
 
     AudioOutput& output = audioOutput();
@@ -311,22 +398,40 @@ MusicStream* findStream(AudioOutput& output, DWORD handle) {
     return nullptr;
 }
 
-void mixStreams(AudioOutput& output, float* samples, std::size_t frames, bool wait) {
-    std::fill(samples, samples + frames * outputChannels, 0.0f);
-    for (auto& stream : output.streams) {
-        if (stream->playing) stream->mixInto(samples, frames, wait);
+// The device fell behind the show: it played nothing for a while (the whole machine stalled) and
+// would now go on where it stopped, late for the rest of the show. The music takes up where the
+// clock is instead, so that picture and sound stay together.
+//
+// The lag, how far the clock is past what the device has taken, includes what the device holds
+// queued and how soon it began to play, neither of which SDL tells. Its least value over the show
+// is the device keeping time with the most queued; the device asks for buffers as its queue runs
+// down, so a lag far above that least value is time it played silence.
+void keepToClock(MusicStream& stream, int rate, Clock::time_point now) {
+    if (!stream.clockStarted) {  // the first buffer: nothing queued or heard yet
+        stream.clockStarted = true;
+        stream.clockStart = now;
+        return;
     }
+    const double elapsed = std::chrono::duration<double>(now - stream.clockStart).count();
+    const std::int64_t lag = static_cast<std::int64_t>(elapsed * rate) - static_cast<std::int64_t>(stream.position());
+    stream.leastLag = std::min(stream.leastLag, lag);
+    const std::int64_t late = lag - stream.leastLag;
+    if (late > lateLimitFrames) stream.skip(static_cast<std::uint64_t>(late));
 }
 
 void SDLCALL fillDeviceBuffer(void* userdata, Uint8* bytes, int length) {
     AudioOutput& output = *static_cast<AudioOutput*>(userdata);
+    const Clock::time_point now = Clock::now();
     float* samples = reinterpret_cast<float*>(bytes);
     std::size_t frames = static_cast<std::size_t>(length) / (sizeof(float) * outputChannels);
-    std::lock_guard<std::mutex> lock(output.mutex);
-    mixStreams(output, samples, frames, false);
+    std::fill(samples, samples + frames * outputChannels, 0.0f);
+    for (MusicStream* stream : output.mixing) {
+        if (output.keepsTime) keepToClock(*stream, output.rate, now);
+        stream->mixInto(samples, frames);
+    }
     // A level change ramps linearly across the buffer, so it is heard at once and never clicks.
     float from = output.deviceLevel;
-    float to = output.level;
+    float to = output.level.load(std::memory_order_relaxed);
     for (std::size_t i = 0; i < frames; ++i) {
         float gain = from + (to - from) * static_cast<float>(i + 1) / static_cast<float>(frames);
         samples[i * outputChannels] *= gain;
@@ -351,6 +456,8 @@ bool openDevice(AudioOutput& output, int rate) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    const std::string driver = SDL_GetCurrentAudioDriver();
+    output.keepsTime = driver != "disk" && driver != "dummy";
     return true;
 }
 
@@ -391,7 +498,7 @@ BOOL BASS_Init(int device, DWORD frequency, DWORD flags, HWND window, const void
     }
     if (output.initialized || device != -1 || frequency == 0 || frequency > INT_MAX) return FALSE;
     int rate = static_cast<int>(frequency);
-    // The device starts paused, so its callback cannot wait on the lock held here.
+    // The device starts paused: its callback first runs once BASS_Start lets it, after all this is set.
     if (!output.offlineChosen && !openDevice(output, rate)) return FALSE;
     output.initialized = true;
     output.offline = output.offlineChosen;
@@ -440,7 +547,6 @@ BOOL BASS_Start() {
         if (!call.output.initialized) return FALSE;
         device = call.output.device;
     }
-    // Outside the lock: SDL takes the device's lock, which its thread holds while it mixes.
     if (device != 0) SDL_PauseAudioDevice(device, 0);
     return TRUE;
 }
@@ -450,7 +556,12 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
     OutputCall call;
     MusicStream* stream = findStream(call.output, handle);
     if (!stream) return FALSE;
+    if (stream->playing) return TRUE;
     stream->waitForLead(leadWaitLimit);
+    DeviceLock device(call.output.device);
+    // Music that starts from silence starts at the level set: there is no heard level to ramp from.
+    if (call.output.mixing.empty()) call.output.deviceLevel = call.output.level;
+    call.output.mixing.push_back(stream);
     stream->playing = true;
     return TRUE;
 }
@@ -469,8 +580,19 @@ std::size_t audioRenderOffline(float* interleavedStereo, std::size_t frames) {
     OutputCall call;
     AudioOutput& output = call.output;
     if (!output.initialized || !output.offline) return 0;
-    mixStreams(output, interleavedStereo, frames, true);
-    for (std::size_t i = 0; i < frames * outputChannels; ++i) interleavedStereo[i] *= output.level;
+    std::fill(interleavedStereo, interleavedStereo + frames * outputChannels, 0.0f);
+    for (MusicStream* stream : output.mixing) {
+        // Offline, the mix waits for the decoder: every frame of the music is rendered.
+        for (std::size_t done = 0; done < frames;) {
+            stream->waitForFrames();
+            const std::size_t got = stream->mixInto(interleavedStereo + done * outputChannels, frames - done);
+            stream->wakeDecoder();
+            if (got == 0) break;  // the music has ended
+            done += got;
+        }
+    }
+    const float level = output.level;
+    for (std::size_t i = 0; i < frames * outputChannels; ++i) interleavedStereo[i] *= level;
     return frames;
 }
 
@@ -491,26 +613,23 @@ SDL_AudioSpec audioDeviceFormat() {
 
 void audioReset() {
     AudioOutput& output = audioOutput();
-    Streams streams;
-    SDL_AudioDeviceID device = 0;
-    {
-        std::lock_guard<std::mutex> lock(output.mutex);
-        streams = std::move(output.streams);
-        output.streams.clear();
-        device = output.device;
-        output.offlineChosen = false;
-        output.failNextInit = false;
-        output.initialized = false;
-        output.offline = false;
-        output.device = 0;
-        output.obtainedFormat = SDL_AudioSpec{};
-        output.rate = 0;
-        output.level = 1.0f;
-        output.deviceLevel = 1.0f;
-    }
-    // Closing waits for the device thread, which may be waiting for the lock in its callback.
-    if (device != 0) {
-        SDL_CloseAudioDevice(device);
+    Streams streams;  // destroyed after the lock is released, as in OutputCall
+    std::lock_guard<std::mutex> lock(output.mutex);
+    // The device goes first, so that nothing mixes what is taken down after it.
+    if (output.device != 0) {
+        SDL_CloseAudioDevice(output.device);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    output.mixing.clear();
+    streams = std::move(output.streams);
+    output.streams.clear();
+    output.offlineChosen = false;
+    output.failNextInit = false;
+    output.initialized = false;
+    output.offline = false;
+    output.device = 0;
+    output.obtainedFormat = SDL_AudioSpec{};
+    output.rate = 0;
+    output.level = 1.0f;
+    output.deviceLevel = 1.0f;
 }

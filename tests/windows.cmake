@@ -40,21 +40,22 @@ add_test(NAME wine_session_stop COMMAND ${windowsTests}/wine-session stop ${wine
 set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
 set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
 
-# Every test here shares the one virtual desktop, so they run one at a time.
+# Every test here shares the one virtual desktop, so they run one at a time; a RUN_SERIAL one runs
+# with no other test beside it.
 function(windows_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${windowsTests}/wine_session.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/child_program.cpp)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
   target_compile_definitions(${name} PRIVATE VORTIQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VORTIQ_BINARY_DIR="${CMAKE_BINARY_DIR}" WINE_SESSION_DIR="${wineSession}" WINDOWS_ZIP="${windowsZip}"
     WINDOWS_TEST_PROGRAMS="${CMAKE_CURRENT_BINARY_DIR}/windows")
+  set(properties LABELS windows FIXTURES_REQUIRED wine RESOURCE_LOCK wine_desktop TIMEOUT ${T_TIMEOUT})
+  if(T_RUN_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES
-      LABELS windows
-      FIXTURES_REQUIRED wine
-      RESOURCE_LOCK wine_desktop
-      TIMEOUT ${T_TIMEOUT})
+    PROPERTIES ${properties})
 endfunction()
 
 windows_test(message_flow_test SOURCES ${windowsTests}/message_flow_test.cpp TIMEOUT 120)
@@ -76,3 +77,13 @@ windows_test(wine_bad_input_test
   LIBS vortiq_scene_writer vortiq_fbx_binary PkgConfig::SNDFILE
   TIMEOUT 900)
 add_dependencies(wine_bad_input_test vortiq)
+
+# The Windows program heard in real time through Wine's audio, with a CPU hog on every core. It
+# needs the whole machine: any other test running beside it would take the hog's part and be
+# slowed by it in turn.
+windows_test(wine_realtime_audio_test
+  SOURCES ${windowsTests}/wine_realtime_audio_test.cpp ${windowsTests}/windows_program.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/support/heard_music.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/pulse_server.cpp
+  LIBS PkgConfig::SNDFILE
+  TIMEOUT 400
+  RUN_SERIAL)

@@ -66,3 +66,7 @@ int ChildProgram::waitForExit() {
     exited = true;
     return exitCodeOf(status);
 }
+
+void ChildProgram::sendSignal(int signal) const {
+    if (pid > 0 && !exited) kill(pid, signal);
+}

@@ -25,6 +25,8 @@ public:
     int waitForExit(double seconds);
     // The exit code, however long it takes.
     int waitForExit();
+    // Sends it `signal` (SIGSTOP and SIGCONT stall it and let it go on).
+    void sendSignal(int signal) const;
 
 private:
     int pid = -1;
