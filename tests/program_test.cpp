@@ -2,6 +2,7 @@
 // its window, Escape, and the whole show with its picture and recorded sound.
 
 #include "tests/support/child_program.h"
+#include "tests/support/heard_music.h"
 #include "tests/support/music_level.h"
 #include "tests/support/x_screen.h"
 
@@ -119,7 +120,7 @@ TEST_F(ProgramTest, PlaysTheWholeShowToItsEndWithItsMusic) {
 
     // The disk driver recorded the output as float stereo at 44.1 kHz from the clock's start, taking
     // the program's samples at its own pace, which falls behind real time on a busy machine.
-    const std::vector<float> samples = readRecording(recording);
+    const std::vector<float> samples = readRawStereo(recording);
     unlink(recording);
     expectWholeShowsMusic(samples, std::string(showFolder) + "/vortiq.ogg");
 }

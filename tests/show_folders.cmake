@@ -4,7 +4,7 @@
 include(${CMAKE_SOURCE_DIR}/packaging/layout.cmake)
 file(RELATIVE_PATH programFromLauncher /${vortiq_launcher_dir} /${vortiq_program_dir})
 vortiq_test(show_folders_test
-  SOURCES show_folders_test.cpp support/child_program.cpp support/music_level.cpp support/working_directory.cpp
+  SOURCES show_folders_test.cpp support/child_program.cpp support/heard_music.cpp support/music_level.cpp support/working_directory.cpp
           support/x_screen.cpp
   LIBS X11 Xtst SndFile::sndfile
   LABELS e2e

@@ -5,6 +5,7 @@
 // plays the show there with its music until Escape ends it.
 #include "tests/support/child_program.h"
 #include "tests/support/working_directory.h"
+#include "tests/support/heard_music.h"
 #include "tests/support/music_level.h"
 #include "tests/support/x_screen.h"
 
@@ -112,6 +113,6 @@ TEST(ShowFolders, VortiqDirPlaysTheShowOfAFolderOfAnyName) {
         const int exitCode = show.waitForExit(30.0);
         screen.keyUp(XK_Escape);
         EXPECT_EQ(exitCode, 0x1B);
-        EXPECT_NEAR(music.locate(readRecording(recording), 2.0, 3.0).gain, 1.0, 0.15) << "the music did not play";
+        EXPECT_NEAR(music.locate(readRawStereo(recording), 2.0, 3.0).gain, 1.0, 0.15) << "the music did not play";
     }
 }

@@ -65,7 +65,7 @@ add_dependencies(message_flow_test message_flow_probe)
 windows_test(wine_program_test
   SOURCES ${windowsTests}/wine_program_test.cpp ${windowsTests}/launcher_run.cpp ${windowsTests}/screen.cpp
           ${windowsTests}/windows_program.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/x_screen.cpp
-          ${CMAKE_CURRENT_SOURCE_DIR}/support/music_level.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/support/heard_music.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/music_level.cpp
   LIBS X11 Xtst PkgConfig::DevIL SndFile::sndfile
   TIMEOUT 400)
 add_dependencies(wine_program_test vortiq-capture)

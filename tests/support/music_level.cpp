@@ -1,33 +1,15 @@
 #include "tests/support/music_level.h"
 
+#include "tests/support/heard_music.h"
+
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
-#include <fstream>
 
 namespace {
 
 const int rate = 44100;
 const size_t step = rate / 100;  // frames in 10 ms
-
-std::vector<float> decodeStereo(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return {};
-    std::vector<float> samples;
-    if (info.samplerate == rate && (info.channels == 1 || info.channels == 2)) {
-        std::vector<float> frames(static_cast<size_t>(info.frames) * info.channels);
-        frames.resize(static_cast<size_t>(sf_readf_float(file, frames.data(), info.frames)) * info.channels);
-        if (info.channels == 2) {
-            samples = std::move(frames);
-        } else {
-            for (float sample : frames) samples.insert(samples.end(), {sample, sample});
-        }
-    }
-    sf_close(file);
-    return samples;
-}
 
 // The correlation of the shapes of two envelopes of one length, from -1 to 1.
 double shapeMatch(const std::vector<double>& a, const double* b) {
@@ -46,15 +28,6 @@ double shapeMatch(const std::vector<double>& a, const double* b) {
 
 }  // namespace
 
-std::vector<float> readRecording(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    std::vector<float> samples(static_cast<size_t>(in.tellg()) / sizeof(float));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
-    return samples;
-}
-
 std::vector<double> energyEnvelope(const std::vector<float>& stereo, size_t first, size_t steps) {
     std::vector<double> energies(steps, 0.0);
     for (size_t s = 0; s < steps; ++s) {
@@ -67,6 +40,7 @@ std::vector<double> energyEnvelope(const std::vector<float>& stereo, size_t firs
 }
 
 MusicReference::MusicReference(const std::string& path) {
+    // Decoded at its own rate, which is the output's for the show's music.
     const std::vector<float> music = decodeStereo(path);
     envelope = energyEnvelope(music, 0, music.size() / 2 / step);
 }

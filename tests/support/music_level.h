@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-// The float samples a raw recording holds (SDL's disk driver writes them); empty when unreadable.
-std::vector<float> readRecording(const std::string& path);
-
 struct HeardStretch {
     double musicTime = -1;  // where the stretch begins in the music, in seconds; -1 when not found
     double gain = 0;        // its level against the music's own there: 1 at full volume

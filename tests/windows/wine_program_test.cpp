@@ -3,6 +3,7 @@
 // and the failures a user can reach: a missing or broken scene, and a display that refuses the
 // full-screen mode.
 
+#include "tests/support/heard_music.h"
 #include "tests/support/music_level.h"
 #include "tests/windows/launcher_run.h"
 #include "tests/windows/screen.h"
@@ -171,7 +172,7 @@ TEST_F(WindowsProgramTest, PlaysTheWholeShowWithItsMusicAndTheLinuxProgramsPictu
 
     // The disk driver recorded float stereo at 44.1 kHz, taking the program's samples at its own
     // pace, which falls behind real time on a busy machine.
-    expectWholeShowsMusic(readRecording(recording), zip.programFolder + "/vortiq.ogg");
+    expectWholeShowsMusic(readRawStereo(recording), zip.programFolder + "/vortiq.ogg");
 
     // The same picture as the Linux program's frame for the nearest time, at one moment in the
     // camera's pause and two in motion, searched around the moment's show time (the scene is first
@@ -336,7 +337,7 @@ TEST_F(WindowsProgramTest, PlaysFromAnyFolderAUserCanMake) {
         EXPECT_TRUE(box.empty()) << box;
         EXPECT_EQ(records[0].exitCode, 0x1B) << "the show did not play until Escape";
         EXPECT_GT(meanLevel(shrunk(shots.back()[1], 40)), 8.0) << "the screen is black";
-        EXPECT_NEAR(music.locate(readRecording(recording), 2.0, 3.0).gain, 1.0, 0.15) << "the music did not play";
+        EXPECT_NEAR(music.locate(readRawStereo(recording), 2.0, 3.0).gain, 1.0, 0.15) << "the music did not play";
     }
     // Every picture is the show's: a frame of the Linux program's first seconds, 20 a second, as a
     // screenshot in motion can lie 50 ms from the nearest frame at 10.
