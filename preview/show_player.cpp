@@ -108,7 +108,6 @@ void ShowPlayer::placeMusic(double seconds, bool playing) {
         BASS_ChannelPause(music);
         return;
     }
-    BASS_ChannelPause(music);
     BASS_ChannelSetPosition(music, BASS_ChannelSeconds2Bytes(music, seconds), BASS_POS_BYTE);
     BASS_ChannelPlay(music, FALSE);
 }

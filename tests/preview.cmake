@@ -1,0 +1,7 @@
+# vortiq-preview on X servers of its tests' own, held to the capture tool's frames.
+vortiq_test(preview_test
+  SOURCES preview_test.cpp preview_support.cpp support/child_program.cpp support/private_x_server.cpp
+          support/x_screen.cpp windows/screen.cpp
+  LIBS X11 Xtst PkgConfig::DevIL PkgConfig::SNDFILE
+  LABELS e2e)
+add_dependencies(preview_test vortiq-preview vortiq-capture show_scene show_music)
