@@ -1,18 +1,22 @@
 // vortiq-preview: the show in a window, on a clock its author controls.
 
+#include "preview/folder_watch.h"
 #include "preview/options.h"
+#include "preview/overlay.h"
 #include "preview/preview_clock.h"
 #include "preview/preview_window.h"
 #include "preview/show_player.h"
 #include "window/gl_window.h"
 
 #include "platform/file_system.h"
+#include "platform/gl.h"
 #include "platform/win32.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,36 +70,102 @@ std::string clockText(double seconds) {
     return text;
 }
 
+// How often the folder's files are looked at.
+constexpr double lookInterval = 0.25;
+
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
+    return text;
+}
+
+// The GL objects alive in the context, counted by name, for tests that look for leaks.
+std::string glObjectCounts() {
+    constexpr GLuint highestName = 1 << 16;
+    int textures = 0, lists = 0;
+    for (GLuint name = 1; name < highestName; ++name) {
+        textures += glIsTexture(name) ? 1 : 0;
+        lists += glIsList(name) ? 1 : 0;
+    }
+    return "; GL objects: " + std::to_string(textures) + " textures, " + std::to_string(lists) + " lists";
+}
+
 struct Preview {
     PreviewClock clock;
     ShowPlayer show;
-    std::string sceneProblem;
-    bool musicProblem = false;
+    FolderWatch watch;
     LARGE_INTEGER frequency{};
     LARGE_INTEGER anchorCount{};  // when the running clock was last at anchorTime
     double anchorTime = 0.0;
+    double lastLook = 0.0;
+    double frameCost = 0.0;
+    bool overlay = false;
     bool redraw = true;
+    bool countGlObjects = std::getenv("VORTIQ_PREVIEW_COUNT_GL_OBJECTS") != nullptr;
 
-    double now() {
+    double seconds() const {
         LARGE_INTEGER count;
         QueryPerformanceCounter(&count);
-        return static_cast<double>(count.QuadPart - anchorCount.QuadPart) / static_cast<double>(frequency.QuadPart);
+        return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
     }
 
     // The clock has been set: the running clock goes on from here, and the music with it.
-    void restartFrom(double seconds) {
+    void restartFrom(double time) {
         QueryPerformanceCounter(&anchorCount);
-        anchorTime = seconds;
-        show.placeMusic(seconds, !clock.paused);
+        anchorTime = time;
+        show.placeMusic(time, !clock.paused);
         redraw = true;
     }
 
-    void reload() {
-        std::string failure;
-        sceneProblem = show.loadScene(&failure) ? "" : "scene.fbx: " + failure;
-        musicProblem = !show.loadMusic();
-        show.placeMusic(clock.time, !clock.paused);
-        restartFrom(clock.time);
+    void report(const std::string& what, double since) const {
+        const long long millis = std::llround((seconds() - since) * 1000.0);
+        std::fprintf(stderr, "vortiq-preview: %s in %lld ms%s\n", what.c_str(), millis,
+                     countGlObjects ? glObjectCounts().c_str() : "");
+    }
+
+    void reloadScene() {
+        const double began = seconds();
+        if (show.loadScene()) {
+            report("scene.fbx loaded (" + std::to_string(show.meshCount()) + " meshes, " +
+                       std::to_string(show.textureCount()) + " textures)",
+                   began);
+        } else {
+            std::vector<std::string> problems = show.textureProblems();
+            if (!show.sceneProblem().empty()) problems = {show.sceneProblem()};
+            report("kept the last good scene: " + joined(problems, "; ") + "; checked", began);
+        }
+        redraw = true;
+    }
+
+    void reloadMusic() {
+        const double began = seconds();
+        if (show.loadMusic()) {
+            report("vortiq.ogg loaded", began);
+            show.placeMusic(clock.time, !clock.paused);
+            if (!clock.paused) restartFrom(clock.time);
+        } else {
+            report(show.musicProblem() + "; checked", began);
+        }
+        redraw = true;
+    }
+
+    void reloadAll() {
+        reloadScene();
+        reloadMusic();
+        watch.watch(show.fileNames());
+    }
+
+    // A finished save of any of the files reloads what it belongs to.
+    void lookAtFiles() {
+        const double now = seconds();
+        if (now - lastLook < lookInterval) return;
+        lastLook = now;
+        std::vector<std::string> changed;
+        if (!watch.look(changed)) return;
+        const bool music = std::find(changed.begin(), changed.end(), "vortiq.ogg") != changed.end();
+        if (music) reloadMusic();
+        if (!music || changed.size() > 1) reloadScene();
+        watch.watch(show.fileNames());
     }
 
     void apply(PreviewCommand command) {
@@ -116,8 +186,8 @@ struct Preview {
         case PreviewCommand::loopStart: setLoopStart(clock); redraw = true; return;
         case PreviewCommand::loopEnd: setLoopEnd(clock); redraw = true; return;
         case PreviewCommand::loopToggle: clock.looping = !clock.looping; redraw = true; return;
-        case PreviewCommand::reload: reload(); return;
-        case PreviewCommand::overlay: redraw = true; return;
+        case PreviewCommand::reload: reloadAll(); return;
+        case PreviewCommand::overlay: overlay = !overlay; redraw = true; return;
         }
         if (clock.paused && wasPaused) {
             redraw = true;  // the music waits, silent, for the clock to run again
@@ -129,17 +199,57 @@ struct Preview {
     // The running clock moves with the performance counter; a loop or the show's end may stop it.
     void run() {
         if (clock.paused) return;
-        if (runTo(clock, anchorTime + now())) restartFrom(clock.time);
+        LARGE_INTEGER count;
+        QueryPerformanceCounter(&count);
+        const double elapsed = static_cast<double>(count.QuadPart - anchorCount.QuadPart) / static_cast<double>(frequency.QuadPart);
+        if (runTo(clock, anchorTime + elapsed)) restartFrom(clock.time);
         if (clock.paused) show.placeMusic(clock.time, false);
         redraw = true;
+    }
+
+    std::vector<std::string> problems() const {
+        std::vector<std::string> all;
+        if (!show.sceneProblem().empty()) all.push_back(show.sceneProblem());
+        for (const std::string& problem : show.textureProblems()) all.push_back(problem);
+        if (!show.musicProblem().empty()) all.push_back(show.musicProblem());
+        return all;
     }
 
     std::string title() const {
         std::string text = "vortiq-preview " + clockText(clock.time) + (clock.paused ? " paused" : " playing");
         if (clock.looping) text += " loop " + clockText(clock.loopStart) + "-" + clockText(clock.loopEnd);
-        if (!sceneProblem.empty()) text += " - " + sceneProblem;
-        if (musicProblem) text += " - vortiq.ogg cannot be played";
+        for (const std::string& problem : problems()) text += " - " + problem;
         return text;
+    }
+
+    void drawOverlays() const {
+        const int width = static_cast<int>(glWindow.width);
+        const int height = static_cast<int>(glWindow.height);
+        std::vector<OverlayLine> lines;
+        for (const std::string& problem : problems()) lines.push_back({problem, true});
+        drawOverlay(lines, OverlayCorner::bottom, width, height);
+        if (!overlay) return;
+        char cost[48];
+        std::snprintf(cost, sizeof cost, "frame %.1f ms", frameCost * 1000.0);
+        lines = {{clockText(clock.time) + (clock.paused ? " paused" : " playing")},
+                 {cost},
+                 {"loop " + clockText(clock.loopStart) + "-" + clockText(clock.loopEnd) + (clock.looping ? " on" : " off")},
+                 {show.sceneProblem().empty() ? "scene.fbx: " + std::to_string(show.meshCount()) + " meshes"
+                                              : show.sceneProblem(),
+                  !show.sceneProblem().empty()},
+                 {"textures: " + std::to_string(show.textureCount()) + " in use"}};
+        for (const std::string& problem : show.textureProblems()) lines.push_back({problem, true});
+        lines.push_back({show.musicProblem().empty() ? "vortiq.ogg: in use" : show.musicProblem(), !show.musicProblem().empty()});
+        drawOverlay(lines, OverlayCorner::top, width, height);
+    }
+
+    void drawFrame() {
+        const double began = seconds();
+        show.draw(clock.time);
+        drawOverlays();
+        SwapBuffers(glWindow.deviceContext);
+        frameCost = seconds() - began;
+        redraw = false;
     }
 };
 
@@ -151,7 +261,8 @@ int runPreview(const PreviewOptions& options) {
     preview.clock.paused = options.paused;
     jumpTo(preview.clock, options.at);
     QueryPerformanceFrequency(&preview.frequency);
-    preview.reload();
+    preview.reloadAll();
+    preview.restartFrom(preview.clock.time);
 
     std::vector<PreviewCommand> commands;
     std::string shownTitle;
@@ -162,14 +273,13 @@ int runPreview(const PreviewOptions& options) {
             preview.show.resized();
             preview.redraw = true;
         }
+        preview.lookAtFiles();
         preview.run();
         if (!previewWindowActive() || !preview.redraw) {
             Sleep(idleWait);
             continue;
         }
-        preview.show.draw(preview.clock.time);
-        SwapBuffers(glWindow.deviceContext);
-        preview.redraw = false;
+        preview.drawFrame();
         const std::string title = preview.title();
         if (title != shownTitle) setPreviewTitle(title);
         shownTitle = title;

@@ -5,15 +5,22 @@
 #include "preview/show_player.h"
 
 #include "app/show_frame.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
 #include "preview/preview_clock.h"
 #include "scene/scene.h"
+#include "scene/texture_file_check.h"
 #include "window/gl_window.h"
 
 #include "platform/gl.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr GLbitfield colourAndDepth = 0x4100;
+const char* const musicFile = "vortiq.ogg";
+constexpr GLint largestTextureSide = 8192;
 
 // The demo time of the show's first frame after fadeOutStart, when the fade-out starts its clock.
 float fadeOutFirstFrame() {
@@ -22,8 +29,8 @@ float fadeOutFirstFrame() {
     return static_cast<float>(static_cast<double>(n) / previewFramesPerSecond);
 }
 
-// What a scene's loading sets: lighting and its switches as a new context has them, so the next
-// scene starts from the same state as in the show.
+// Lighting and its switches as a new context has them, so that each scene's loading starts from
+// the state it starts from in the show.
 void resetLighting() {
     const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -47,6 +54,30 @@ void resetLighting() {
     glDisable(GL_NORMALIZE);
 }
 
+// The texture loading leaves bound, which meshes without a texture of their own are drawn with.
+void bindLastTexture(const Scene& scene) {
+    for (auto entry = scene.textureByPath.rbegin(); entry != scene.textureByPath.rend(); ++entry) {
+        if (entry->second) {
+            glBindTexture(GL_TEXTURE_2D, entry->second->textureName);
+            return;
+        }
+    }
+}
+
+const char* refusalText(TextureRefusal refusal) {
+    switch (refusal) {
+    case TextureRefusal::none: return "";
+    case TextureRefusal::notAFile: return "missing";
+    case TextureRefusal::notAnImage: return "not a PNG, JPEG, TGA, BMP or DDS image";
+    case TextureRefusal::tooLarge: return "too large";
+    case TextureRefusal::pastTheEnd: return "cut short: its data runs past the end of the file";
+    case TextureRefusal::oversizedTable: return "a colour table larger than its depth allows";
+    case TextureRefusal::unvettedLayout: return "an image layout the program does not read";
+    case TextureRefusal::decoderRefuses: return "damaged";
+    }
+    return "";
+}
+
 }  // namespace
 
 ShowPlayer::~ShowPlayer() {
@@ -57,33 +88,74 @@ ShowPlayer::~ShowPlayer() {
     if (music) BASS_StreamFree(music);
 }
 
-bool ShowPlayer::loadScene(std::string* failure) {
+// Textures that are missing cost their picture, as in the show; any other refusal keeps the last
+// good scene, since a texture caught half-written is refused too.
+bool ShowPlayer::loadScene() {
     setWindowProjection();
     resetLighting();
     auto* fresh = new Scene();
     if (!fresh->loadFailure.empty()) {
-        *failure = fresh->loadFailure;
-        delete fresh;  // refused before any GL object was made
-        if (scene) scene->applyViewAndLighting();
+        sceneFailure = std::string("scene.fbx: ") + fresh->loadFailure;
+        keepScene(fresh);
         return false;
     }
+    sceneFailure.clear();
+    textureFailures.clear();
+    triedTextures.clear();
+    bool blocking = false;
+    for (const auto& [path, image] : fresh->textureByPath) {
+        if (path.empty()) continue;
+        triedTextures.push_back(path);
+        const TextureRefusal refusal = judgeTextureFile(path.c_str(), largestTextureSide).refusal;
+        if (refusal == TextureRefusal::none) continue;
+        textureFailures.push_back(path + ": " + refusalText(refusal));
+        blocking = blocking || refusal != TextureRefusal::notAFile;
+    }
+    if (blocking && scene) {
+        keepScene(fresh);
+        return false;
+    }
+    replaceScene(fresh);
+    return true;
+}
+
+void ShowPlayer::replaceScene(Scene* fresh) {
     if (scene) {
         scene->releaseGlObjects();
         delete scene;
     }
     scene = fresh;
-    return true;
+    bindLastTexture(*scene);
+}
+
+void ShowPlayer::keepScene(Scene* refused) {
+    refused->releaseGlObjects();
+    delete refused;
+    setWindowProjection();
+    resetLighting();
+    if (!scene) return;
+    scene->applyViewAndLighting();
+    bindLastTexture(*scene);
 }
 
 bool ShowPlayer::loadMusic() {
+    if (!audioOpen) audioOpen = BASS_Init(-1, 44100, BASS_DEVICE_STEREO, glWindow.windowHandle, nullptr) && BASS_Start();
     if (!audioOpen) {
-        audioOpen = BASS_Init(-1, 44100, BASS_DEVICE_STEREO, glWindow.windowHandle, nullptr) && BASS_Start();
-        if (!audioOpen) return false;
+        musicFailure = "vortiq.ogg: no sound output";
+        return false;
     }
-    const HSTREAM fresh = BASS_StreamCreateFile(FALSE, "vortiq.ogg", 0, 0, 0);
-    if (!fresh) return false;
+    if (findPlatformFile(musicFile).empty()) {
+        musicFailure = "vortiq.ogg: missing";
+        return false;
+    }
+    const HSTREAM fresh = BASS_StreamCreateFile(FALSE, musicFile, 0, 0, 0);
+    if (!fresh) {
+        musicFailure = "vortiq.ogg: cannot be played (not a sound file of one or two channels read to its end)";
+        return false;
+    }
     if (music) BASS_StreamFree(music);
     music = fresh;
+    musicFailure.clear();
     return true;
 }
 
@@ -110,4 +182,26 @@ void ShowPlayer::placeMusic(double seconds, bool playing) {
     }
     BASS_ChannelSetPosition(music, BASS_ChannelSeconds2Bytes(music, seconds), BASS_POS_BYTE);
     BASS_ChannelPlay(music, FALSE);
+}
+
+std::vector<std::string> ShowPlayer::fileNames() const {
+    std::vector<std::string> names = {".\\scene.fbx"};
+    if (scene) {
+        for (const auto& [path, image] : scene->textureByPath) {
+            if (!path.empty()) names.push_back(path);
+        }
+    }
+    for (const std::string& path : triedTextures) {
+        if (std::find(names.begin(), names.end(), path) == names.end()) names.push_back(path);
+    }
+    names.push_back(musicFile);
+    return names;
+}
+
+unsigned ShowPlayer::meshCount() const { return scene && scene->importedScene ? scene->importedScene->mNumMeshes : 0; }
+
+std::size_t ShowPlayer::textureCount() const {
+    if (!scene) return 0;
+    return static_cast<std::size_t>(std::count_if(scene->textureByPath.begin(), scene->textureByPath.end(),
+                                                  [](const auto& entry) { return !entry.first.empty(); }));
 }
