@@ -13,6 +13,7 @@
 #include "window/gl_window.h"
 
 #include "platform/gl.h"
+#include <IL/il.h>
 
 #include <algorithm>
 
@@ -78,6 +79,19 @@ const char* refusalText(TextureRefusal refusal) {
     return "";
 }
 
+// Why the texture cannot be used; empty when it can. Beyond the checks the show makes, the image
+// is decoded once: a file caught half-written passes the checks, and the show would draw it as
+// missing.
+std::string textureProblem(const std::string& path) {
+    const TextureJudgement judgement = judgeTextureFile(path.c_str(), largestTextureSide);
+    if (judgement.refusal != TextureRefusal::none) return refusalText(judgement.refusal);
+    const ILuint image = ilGenImage();
+    ilBindImage(image);
+    const bool decoded = ilLoad(judgement.type, path.c_str()) == IL_TRUE;
+    ilDeleteImages(1, &image);
+    return decoded ? "" : "damaged or cut short";
+}
+
 }  // namespace
 
 ShowPlayer::~ShowPlayer() {
@@ -106,10 +120,10 @@ bool ShowPlayer::loadScene() {
     for (const auto& [path, image] : fresh->textureByPath) {
         if (path.empty()) continue;
         triedTextures.push_back(path);
-        const TextureRefusal refusal = judgeTextureFile(path.c_str(), largestTextureSide).refusal;
-        if (refusal == TextureRefusal::none) continue;
-        textureFailures.push_back(path + ": " + refusalText(refusal));
-        blocking = blocking || refusal != TextureRefusal::notAFile;
+        const std::string problem = textureProblem(path);
+        if (problem.empty()) continue;
+        textureFailures.push_back(path + ": " + problem);
+        blocking = blocking || problem != refusalText(TextureRefusal::notAFile);
     }
     if (blocking && scene) {
         keepScene(fresh);

@@ -5,3 +5,11 @@ vortiq_test(preview_test
   LIBS X11 Xtst PkgConfig::DevIL PkgConfig::SNDFILE
   LABELS e2e)
 add_dependencies(preview_test vortiq-preview vortiq-capture show_scene show_music)
+
+vortiq_test(preview_reload_test
+  SOURCES preview_reload_test.cpp preview_support.cpp bad_input_cases.cpp support/box_show.cpp
+          support/child_program.cpp support/private_x_server.cpp support/test_images.cpp support/x_screen.cpp
+          windows/screen.cpp
+  LIBS vortiq_scene_writer vortiq_fbx_binary X11 Xtst PkgConfig::DevIL PkgConfig::SNDFILE
+  LABELS e2e)
+add_dependencies(preview_reload_test vortiq-preview show_music)

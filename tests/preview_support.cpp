@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -35,15 +36,16 @@ PreviewTitle readPreviewTitle(const std::string& title) {
 }
 
 PreviewSession::PreviewSession(const std::string& folder, const std::vector<std::string>& arguments,
-                               const std::string& recording) {
+                               const std::string& recording, const std::string& errors,
+                               const std::vector<std::string>& environment) {
     if (!server.running()) return;
     screen = std::make_unique<XScreen>(server.display());
     std::vector<std::string> command = {VORTIQ_BINARY_DIR "/preview/vortiq-preview"};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    program = std::make_unique<ChildProgram>(
-        command, folder,
-        std::vector<std::string>{"DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
-                                 "SDL_DISKAUDIOFILE=" + recording});
+    std::vector<std::string> variables = {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11",
+                                          "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording};
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    program = std::make_unique<ChildProgram>(command, folder, variables, "", errors);
     window = screen->findWindowTitledFrom("vortiq-preview", 30.0);
 }
 
@@ -82,6 +84,23 @@ Picture PreviewSession::picture() const {
         picture.rgb.push_back(static_cast<std::uint8_t>(pixel));
     }
     return picture;
+}
+
+std::vector<double> PreviewSession::meanColour() const {
+    const Picture seen = picture();
+    std::vector<double> mean(3, 0.0);
+    for (size_t i = 0; i < seen.rgb.size(); ++i) mean[i % 3] += seen.rgb[i];
+    for (double& channel : mean) channel /= std::max<size_t>(1, seen.rgb.size() / 3);
+    return mean;
+}
+
+long PreviewSession::residentKiB() const {
+    std::ifstream status("/proc/" + std::to_string(program->processId()) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
 }
 
 int PreviewSession::finish() {

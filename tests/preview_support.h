@@ -26,7 +26,8 @@ std::string clockText(double seconds);
 class PreviewSession {
 public:
     // Starts the preview in `folder` with `arguments`; `recording` takes its music (SDL's disk driver).
-    PreviewSession(const std::string& folder, const std::vector<std::string>& arguments, const std::string& recording);
+    PreviewSession(const std::string& folder, const std::vector<std::string>& arguments, const std::string& recording,
+                   const std::string& errors = "", const std::vector<std::string>& environment = {});
 
     bool started() const { return window != 0; }
     PreviewTitle title() const;
@@ -36,6 +37,10 @@ public:
     bool waitForTime(double seconds, double limit = 20.0) const;
     void press(unsigned long keySym, int times = 1) const;
     Picture picture() const;
+    // The mean red, green and blue of the picture, 0 to 255.
+    std::vector<double> meanColour() const;
+    // The program's resident memory in KiB, from the system's record of the process.
+    long residentKiB() const;
     int finish();  // Escape, then the exit code
 
 private:

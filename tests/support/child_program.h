@@ -25,6 +25,7 @@ public:
     int waitForExit(double seconds);
     // The exit code, however long it takes.
     int waitForExit();
+    int processId() const { return pid; }
 
 private:
     int pid = -1;
