@@ -117,10 +117,22 @@ struct Preview {
         redraw = true;
     }
 
-    void report(const std::string& what, double since) const {
-        const long long millis = std::llround((seconds() - since) * 1000.0);
-        std::fprintf(stderr, "vortiq-preview: %s in %lld ms%s\n", what.c_str(), millis,
-                     countGlObjects ? glObjectCounts().c_str() : "");
+    // A reload is told once its picture is on the screen: the time given runs from its start to there.
+    struct Report {
+        std::string what;
+        double since;
+    };
+    std::vector<Report> reports;
+
+    void report(const std::string& what, double since) { reports.push_back({what, since}); }
+
+    void tellReports() {
+        for (const Report& r : reports) {
+            const long long millis = std::llround((seconds() - r.since) * 1000.0);
+            std::fprintf(stderr, "vortiq-preview: %s, shown %lld ms after it began%s\n", r.what.c_str(), millis,
+                         countGlObjects ? glObjectCounts().c_str() : "");
+        }
+        reports.clear();
     }
 
     void reloadScene() {
@@ -132,7 +144,7 @@ struct Preview {
         } else {
             std::vector<std::string> problems = show.textureProblems();
             if (!show.sceneProblem().empty()) problems = {show.sceneProblem()};
-            report("kept the last good scene: " + joined(problems, "; ") + "; checked", began);
+            report("kept the last good scene: " + joined(problems, "; "), began);
         }
         redraw = true;
     }
@@ -144,7 +156,7 @@ struct Preview {
             show.placeMusic(clock.time, !clock.paused);
             if (!clock.paused) restartFrom(clock.time);
         } else {
-            report(show.musicProblem() + "; checked", began);
+            report("kept the last good music: " + show.musicProblem(), began);
         }
         redraw = true;
     }
@@ -250,6 +262,7 @@ struct Preview {
         SwapBuffers(glWindow.deviceContext);
         frameCost = seconds() - began;
         redraw = false;
+        tellReports();
     }
 };
 
