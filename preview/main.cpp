@@ -101,7 +101,10 @@ struct Preview {
     double frameCost = 0.0;
     bool overlay = false;
     bool redraw = true;
+    // For tests: the GL objects alive after each reload, and every new title on standard error
+    // (under Wine the title cannot be read from outside the program).
     bool countGlObjects = std::getenv("VORTIQ_PREVIEW_COUNT_GL_OBJECTS") != nullptr;
+    bool tellTitles = std::getenv("VORTIQ_PREVIEW_TELL_TITLES") != nullptr;
 
     double seconds() const {
         LARGE_INTEGER count;
@@ -294,7 +297,10 @@ int runPreview(const PreviewOptions& options) {
         }
         preview.drawFrame();
         const std::string title = preview.title();
-        if (title != shownTitle) setPreviewTitle(title);
+        if (title != shownTitle) {
+            setPreviewTitle(title);
+            if (preview.tellTitles) std::fprintf(stderr, "title: %s\n", title.c_str());
+        }
         shownTitle = title;
     }
     closePreviewWindow();
