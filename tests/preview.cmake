@@ -13,3 +13,5 @@ vortiq_test(preview_reload_test
   LIBS vortiq_scene_writer vortiq_fbx_binary X11 Xtst PkgConfig::DevIL PkgConfig::SNDFILE
   LABELS e2e)
 add_dependencies(preview_reload_test vortiq-preview show_music)
+
+vortiq_test(preview_clock_test SOURCES preview_clock_test.cpp ${CMAKE_SOURCE_DIR}/preview/preview_clock.cpp)
