@@ -156,8 +156,7 @@ struct Preview {
         const double began = seconds();
         if (show.loadMusic()) {
             report("vortiq.ogg loaded", began);
-            show.placeMusic(clock.time, !clock.paused);
-            if (!clock.paused) restartFrom(clock.time);
+            restartFrom(clock.time);
         } else {
             report("kept the last good music: " + show.musicProblem(), began);
         }
