@@ -217,6 +217,22 @@ TEST_F(PreviewReloadTest, SavedFilesShowAtOnceAndBadOnesKeepTheLastGoodShowUntil
     ASSERT_GE(waitForHue(preview, Hue::green), 0.0) << describe(preview.meanColour());
     ASSERT_TRUE(waitForTitleWithout(preview, "textures/white.png")) << preview.title().text;
 
+    // Tab lays the overlay over the picture's top left corner and takes it off again.
+    const Picture plain = preview.picture();
+    preview.press(XK_Tab);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Picture overlaid = preview.picture();
+    preview.press(XK_Tab);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Picture again = preview.picture();
+    auto corner = [](const Picture& p) {
+        Picture part{120, 60, {}};
+        for (int y = 0; y < 60; ++y) part.rgb.insert(part.rgb.end(), p.rgb.begin() + y * p.width * 3, p.rgb.begin() + (y * p.width + 120) * 3);
+        return part;
+    };
+    EXPECT_GT(meanDifference(corner(plain), corner(overlaid)), 5.0) << "no overlay";
+    EXPECT_LT(meanDifference(plain, again), 0.5) << "the overlay stayed";
+
     // The music: broken bytes are named and the old music kept; a new one plays at the clock's time.
     preview.press(XK_space);
     ASSERT_TRUE(preview.waitForTitle("playing"));
