@@ -4,6 +4,7 @@ vortiq_test(preview_test
           support/x_screen.cpp windows/screen.cpp
   LIBS X11 Xtst PkgConfig::DevIL PkgConfig::SNDFILE
   LABELS e2e)
+target_compile_definitions(preview_test PRIVATE VORTIQ_VERSION="${PROJECT_VERSION}")
 add_dependencies(preview_test vortiq-preview vortiq-capture show_scene show_music)
 
 vortiq_test(preview_reload_test

@@ -6,6 +6,7 @@
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -234,4 +235,38 @@ TEST_F(PreviewTest, KeysReachTheCaptureToolsFramesAndTheMusicFollowsThePicture) 
                 second.error);
     EXPECT_LT(second.error, 1e-4);
     EXPECT_LE(std::llabs(second.frame - secondFrame), bufferFrames);
+}
+
+TEST(PreviewCommandLine, AnswersHelpAndVersionAndRefusesBadArgumentsAndFoldersWithoutAShow) {
+    const std::string preview = VORTIQ_BINARY_DIR "/preview/vortiq-preview";
+    const fs::path empty = fs::temp_directory_path() / ("vortiq-preview-empty-" + std::to_string(getpid()));
+    fs::create_directories(empty);
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::string output;  // the start of what it prints
+    };
+    for (const Case& c : std::vector<Case>{
+             {"--version", 0, "vortiq-preview " VORTIQ_VERSION "\n"},
+             {"--help", 0, "Usage: vortiq-preview [options] [DIR]\n"},
+             {"--at 95", 2, "vortiq-preview: --at 95: give a time in seconds from 0 to 94\n"},
+             {"--at", 2, "vortiq-preview: --at needs a value (see --help)\n"},
+             {"--size 10x10", 2, "vortiq-preview: --size 10x10: give WxH, each from 16 to 8192 pixels\n"},
+             {"--loop", 2, "vortiq-preview: unknown option --loop (see --help)\n"},
+             {"one two", 2, "vortiq-preview: unexpected argument two: give one show folder (see --help)\n"},
+             {"'" + empty.string() + "'", 2, "vortiq-preview: no scene.fbx in " + empty.string() + "\n"},
+             {"'" + (empty / "missing").string() + "'", 2, "vortiq-preview: cannot enter the show folder "},
+         }) {
+        SCOPED_TRACE(c.arguments);
+        const std::string command = "SDL_VIDEODRIVER=offscreen '" + preview + "' " + c.arguments + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        const int status = pclose(pipe);
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+        EXPECT_EQ(output.rfind(c.output, 0), 0u) << output;
+    }
+    fs::remove_all(empty);
 }
