@@ -88,6 +88,31 @@ private:
     std::unique_ptr<ChildProgram> program;
 };
 
+// The screenshot's best match for a frame at the window's inside: Wine places the window at the
+// top left, its frame around the inside.
+double differenceOnScreen(const Picture& shot, const Picture& frame) {
+    double best = 255.0;
+    for (int top = 0; top <= 48; ++top) {
+        for (int left = 0; left <= 16; ++left) {
+            Picture crop;
+            crop.width = width;
+            crop.height = height;
+            for (int y = 0; y < height; ++y) {
+                const auto row = shot.rgb.begin() + ((top + y) * shot.width + left) * 3;
+                crop.rgb.insert(crop.rgb.end(), row, row + width * 3);
+            }
+            best = std::min(best, meanDifference(shrunk(crop, 8), shrunk(frame, 8)));
+        }
+    }
+    return best;
+}
+
+Picture frameAt(const std::string& frames, double seconds) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%05lld.png", std::llround(seconds * 60.0));
+    return loadPng(frames + name);
+}
+
 std::vector<float> readSamples(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return {};
@@ -201,31 +226,18 @@ TEST_F(WinePreviewTest, KeysReachTheCaptureToolsFramesAndTheMusicStartsAtThePict
     const std::string frames = zip.work + "/frames";
     const std::string capture = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" VORTIQ_BINARY_DIR
                                 "/capture/vortiq-capture' --show '" + zip.programFolder + "' --size 384x216 --fps 60 "
-                                "--from 65.9 --to 67.2 --frames '" + frames + "' >/dev/null 2>&1";
+                                "--from 65.0 --to 68.1 --frames '" + frames + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(capture.c_str()), 0);
     for (const Seen& s : seen) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame_%05lld.png", std::llround(s.time * 60.0));
-        const Picture frame = loadPng(frames + name);
+        const Picture frame = frameAt(frames, s.time);
         ASSERT_GT(frame.width, 0);
-        double difference = 0.0;
-        // Where the window's inside lies in the saved screenshot: the best match near the top left.
-        double best = 255.0;
-        for (int top = 0; top <= 48; ++top) {
-            for (int left = 0; left <= 16; ++left) {
-                Picture crop;
-                crop.width = width;
-                crop.height = height;
-                for (int y = 0; y < height; ++y) {
-                    const auto row = s.screen.rgb.begin() + ((top + y) * s.screen.width + left) * 3;
-                    crop.rgb.insert(crop.rgb.end(), row, row + width * 3);
-                }
-                best = std::min(best, meanDifference(shrunk(crop, 8), shrunk(frame, 8)));
-            }
-        }
-        difference = best;
-        std::printf("%.3f s under Wine: mean difference from the capture tool's frame %.2f\n", s.time, difference);
+        const double difference = differenceOnScreen(s.screen, frame);
+        // A second away the picture is another: the comparison tells frames apart.
+        const double elsewhere = differenceOnScreen(s.screen, frameAt(frames, s.time < 67.0 ? s.time + 1.0 : s.time - 1.0));
+        std::printf("%.3f s under Wine: mean difference from the capture tool's frame %.2f, from the frame a second away %.2f\n",
+                    s.time, difference, elsewhere);
         EXPECT_LT(difference, sameFrame) << "at " << clockText(s.time);
+        EXPECT_GT(elsewhere, 2.0 * difference + 1.0) << "at " << clockText(s.time);
     }
 
     const std::vector<float> music = decodeMusic(zip.programFolder + "/vortiq.ogg");
