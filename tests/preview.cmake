@@ -3,7 +3,9 @@ vortiq_test(preview_test
   SOURCES preview_test.cpp preview_support.cpp support/child_program.cpp support/private_x_server.cpp
           support/x_screen.cpp windows/screen.cpp
   LIBS X11 Xtst PkgConfig::DevIL PkgConfig::SNDFILE
-  LABELS e2e)
+  LABELS e2e
+  # Two capture runs render the show's first 92 s frame by frame: minutes on a busy machine.
+  TIMEOUT 900)
 target_compile_definitions(preview_test PRIVATE VORTIQ_VERSION="${PROJECT_VERSION}")
 add_dependencies(preview_test vortiq-preview vortiq-capture show_scene show_music)
 

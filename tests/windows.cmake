@@ -82,5 +82,5 @@ windows_test(wine_preview_test
           ${CMAKE_CURRENT_SOURCE_DIR}/support/box_show.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/test_images.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/support/x_screen.cpp
   LIBS vortiq_scene_writer X11 Xtst PkgConfig::DevIL PkgConfig::SNDFILE
-  TIMEOUT 400)
+  TIMEOUT 900)
 add_dependencies(wine_preview_test vortiq-capture)
