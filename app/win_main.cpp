@@ -1,6 +1,6 @@
 // The whole life of the show: window, scene, fades, clock and music, then the timed frame loop.
 
-#include "app/fade_overlay.h"
+#include "app/show_frame.h"
 #include "platform/bass.h"
 #include "scene/scene.h"
 #include "window/gl_window.h"
@@ -12,12 +12,6 @@
 #include <string>
 
 namespace {
-
-// The timeline.
-constexpr float fadeLength = 4.0f;
-constexpr float fadeInMargin = 1.0f;
-constexpr double fadeOutStart = 90.0;
-constexpr float endOffset = 90.0f;
 
 constexpr GLbitfield colourAndDepth = 0x4100;
 
@@ -95,18 +89,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         QueryPerformanceCounter(&clock.current);
         const double t = static_cast<double>(clock.current.QuadPart - clock.start.QuadPart) /
                          static_cast<double>(clock.frequency.QuadPart);
-        const float demoTime = static_cast<float>(t);
-        glLoadIdentity();
-        scene->drawSceneFrame(demoTime);
-        if (t < fadeIn->duration + fadeInMargin) drawFade(*fadeIn, demoTime);
-        if (t > fadeOutStart) {
-            drawFade(*fadeOut, demoTime);
-            BASS_SetVolume(static_cast<float>(1.0 - fadeOut->progress));
-        }
-        if (t > fadeOut->duration + endOffset) {
-            glClear(colourAndDepth);
-            endOfShow = true;
-        }
+        endOfShow = drawShowFrame(*scene, *fadeIn, *fadeOut, t);
         SwapBuffers(glWindow.deviceContext);
         if (endOfShow) break;
     }

@@ -31,9 +31,10 @@ add_subdirectory(platform)
 add_subdirectory(window)
 add_subdirectory(scene)
 add_subdirectory(app)
+add_subdirectory(preview)
 add_subdirectory(tests/windows_units)
 
-# The program's folder as a zip: the exe, the LGPL libraries as DLLs, the show, README.txt and
+# The program's folder as a zip: the show's exe and the preview's, the LGPL libraries as DLLs, the show, README.txt and
 # the licence of everything bundled (the MinGW runtime and zlib from Debian's own copyright files).
 set(windowsZip ${CMAKE_BINARY_DIR}/vortiq-windows-x86_64.zip)
 file(GLOB bundledLicenses ${CMAKE_SOURCE_DIR}/third_party/licenses/*)
@@ -47,12 +48,12 @@ list(APPEND bundledLicenses ${licenseStage}/zlib.txt ${licenseStage}/mingw-w64-r
 set(showFiles ${VORTIQ_HOST_BUILD}/tools/show/show_scene.stamp ${VORTIQ_HOST_BUILD}/show/vortiq.ogg)
 add_custom_command(
   OUTPUT ${windowsZip}
-  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:vortiq>
+  COMMAND ${CMAKE_COMMAND} "-DPROGRAMS=$<TARGET_FILE:vortiq>$<SEMICOLON>$<TARGET_FILE:vortiq-preview>"
           "-DLIBRARIES=$<TARGET_FILE:DevIL::IL>$<SEMICOLON>$<TARGET_FILE:SndFile::sndfile>"
           -DSHOW=${VORTIQ_HOST_BUILD}/show "-DLICENSES=${bundledLicenses}"
           -DREADME=${CMAKE_SOURCE_DIR}/app/windows_readme.txt -DVERSION=${PROJECT_VERSION} -DSTRIP=${CMAKE_STRIP}
           -DSTAGE=${CMAKE_BINARY_DIR}/zip -DZIP=${windowsZip} -P ${CMAKE_CURRENT_LIST_DIR}/windows_zip.cmake
-  DEPENDS vortiq ${showFiles} ${bundledLicenses} ${CMAKE_SOURCE_DIR}/app/windows_readme.txt
+  DEPENDS vortiq vortiq-preview ${showFiles} ${bundledLicenses} ${CMAKE_SOURCE_DIR}/app/windows_readme.txt
           ${CMAKE_CURRENT_LIST_DIR}/windows_zip.cmake
   COMMENT "Packing ${windowsZip}"
   VERBATIM)

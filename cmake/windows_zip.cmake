@@ -1,10 +1,10 @@
 # Run as a script (cmake -P) by the windows_zip target: lays out the Windows program's folder
-# and packs it into ZIP. Given: PROGRAM, LIBRARIES (the DLLs), SHOW (the Linux build's show/),
+# and packs it into ZIP. Given: PROGRAMS (the show's exe and the preview's), LIBRARIES (the DLLs), SHOW (the Linux build's show/),
 # LICENSES (the bundled libraries' licences), README (the template), VERSION, STRIP (MinGW's
 # strip), STAGE (a scratch folder) and ZIP (the archive to write).
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/licenses)
-file(COPY ${PROGRAM} ${LIBRARIES} DESTINATION ${STAGE})
+file(COPY ${PROGRAMS} ${LIBRARIES} DESTINATION ${STAGE})
 # The shipped binaries carry no symbols, which they do not need to run.
 file(GLOB binaries ${STAGE}/*.exe ${STAGE}/*.dll)
 execute_process(COMMAND ${STRIP} --strip-unneeded ${binaries} RESULT_VARIABLE stripped)

@@ -56,12 +56,15 @@ constexpr std::chrono::milliseconds leadWaitLimit{1000};
 constexpr std::chrono::milliseconds topUpInterval{20};
 constexpr int highestFileRate = 384000;
 
+constexpr QWORD bytesPerOutputFrame = sizeof(float) * outputChannels;
+
 // An opened music file, one or two channels; the decoder closes it.
 struct DecodeSource {
     SNDFILE* file;
     int fileDescriptor;
     int channels;
     int rate;
+    bool atEnd;  // positioned past its last frame: nothing to decode
 
     void close() const {
         sf_close(file);
@@ -165,9 +168,10 @@ using Clock = std::chrono::steady_clock;
 // lock, never both at once).
 class MusicStream {
 public:
-    MusicStream(const DecodeSource& opened, int outputRate, HSTREAM streamHandle, bool freeAtEnd)
+    MusicStream(const DecodeSource& opened, int outputRate, HSTREAM streamHandle, bool freeAtEnd, std::string name)
         : handle(streamHandle),
           autoFree(freeAtEnd),
+          fileName(std::move(name)),
           source(opened),
           resampler(opened.rate, outputRate),
           blockFrames(std::clamp<sf_count_t>(decodeBlockFrames * opened.rate / outputRate, 1, decodeBlockFrames)),
@@ -235,6 +239,7 @@ public:
 
     const HSTREAM handle;
     const bool autoFree;
+    const std::string fileName;  // as the caller named it, to open it again at another position
     bool playing = false;  // guarded by the output's mutex
     // The mixer's own: when the device was first given this stream, the zero of its clock, and
     // how far ahead of that clock the device has taken it at most since (see keepToClock).
@@ -250,7 +255,7 @@ private:
         std::vector<float> block(static_cast<std::size_t>(blockFrames) * source.channels);
         std::vector<float> stereo;
         std::vector<float> output;
-        bool more = true;
+        bool more = !source.atEnd;
         while (more) {
             sf_count_t got = sf_readf_float(source.file, block.data(), blockFrames);
             // A read error ends the music where it happened; what was decoded before it still plays.
@@ -391,11 +396,16 @@ private:
     std::unique_lock<std::mutex> lock;
 };
 
-MusicStream* findStream(AudioOutput& output, DWORD handle) {
+std::unique_ptr<MusicStream>* findSlot(AudioOutput& output, DWORD handle) {
     for (auto& stream : output.streams) {
-        if (stream->handle == handle) return stream.get();
+        if (stream->handle == handle) return &stream;
     }
     return nullptr;
+}
+
+MusicStream* findStream(AudioOutput& output, DWORD handle) {
+    std::unique_ptr<MusicStream>* slot = findSlot(output, handle);
+    return slot ? slot->get() : nullptr;
 }
 
 // The device fell behind the show: it played nothing for a while (the whole machine stalled) and
@@ -465,7 +475,7 @@ bool openDevice(AudioOutput& output, int rate) {
 // of a known length (a cut-off Ogg file has none) and of a sample rate real audio uses (a forged
 // rate of billions would cost the resampler gigabytes): anything else is refused before a byte of
 // music is read, so that a FIFO or a device can never block the caller.
-bool openSource(const char* name, DecodeSource* source) {
+bool openSource(const char* name, DecodeSource* source, sf_count_t startFrame = 0) {
     std::string path = findPlatformFile(name);
     if (path.empty()) return false;
     int descriptor = openRegularFile(path);
@@ -483,7 +493,8 @@ bool openSource(const char* name, DecodeSource* source) {
         closeFile(descriptor);
         return false;
     }
-    *source = DecodeSource{file, descriptor, format.channels, format.samplerate};
+    const bool atEnd = startFrame >= format.frames || (startFrame > 0 && sf_seek(file, startFrame, SEEK_SET) < 0);
+    *source = DecodeSource{file, descriptor, format.channels, format.samplerate, atEnd};
     return true;
 }
 
@@ -525,7 +536,8 @@ HSTREAM BASS_StreamCreateFile(BOOL fromMemory, const void* file, QWORD offset, Q
     }
     HSTREAM handle = ++output.lastHandle;
     try {
-        output.streams.push_back(std::make_unique<MusicStream>(source, rate, handle, (flags & BASS_STREAM_AUTOFREE) != 0));
+        output.streams.push_back(std::make_unique<MusicStream>(source, rate, handle, (flags & BASS_STREAM_AUTOFREE) != 0,
+                                                               static_cast<const char*>(file)));
     } catch (const std::system_error&) {  // no thread could be started for the decoder
         source.close();
         return 0;
@@ -561,8 +573,82 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
     DeviceLock device(call.output.device);
     // Music that starts from silence starts at the level set: there is no heard level to ramp from.
     if (call.output.mixing.empty()) call.output.deviceLevel = call.output.level;
+    // Its clock starts again with the device's next buffer: a pause is not time the device fell behind.
+    stream->clockStarted = false;
+    stream->leastLag = std::numeric_limits<std::int64_t>::max();
     call.output.mixing.push_back(stream);
     stream->playing = true;
+    return TRUE;
+}
+
+BOOL BASS_ChannelPause(DWORD handle) {
+    OutputCall call;
+    MusicStream* stream = findStream(call.output, handle);
+    if (!stream) return FALSE;
+    call.stopMixing(stream);
+    stream->playing = false;
+    return TRUE;
+}
+
+QWORD BASS_ChannelSeconds2Bytes(DWORD handle, double seconds) {
+    OutputCall call;
+    if (!findStream(call.output, handle) || !std::isfinite(seconds) || seconds < 0.0) return static_cast<QWORD>(-1);
+    return static_cast<QWORD>(std::llround(seconds * call.output.rate)) * bytesPerOutputFrame;
+}
+
+// The stream is opened afresh at the position and decoded a lead ahead before it takes the old
+// one's place, playing or paused as that was: the mixer never waits for the seek.
+BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position, DWORD mode) {
+    if (mode != BASS_POS_BYTE) return FALSE;
+    std::string name;
+    bool autoFree = false;
+    int rate = 0;
+    {
+        OutputCall call;
+        MusicStream* stream = findStream(call.output, handle);
+        if (!stream) return FALSE;
+        name = stream->fileName;
+        autoFree = stream->autoFree;
+        rate = call.output.rate;
+    }
+    DecodeSource probe{};
+    if (!openSource(name.c_str(), &probe)) return FALSE;
+    const int fileRate = probe.rate;
+    probe.close();
+    const auto fileFrame = static_cast<sf_count_t>(position / bytesPerOutputFrame * static_cast<QWORD>(fileRate) /
+                                                   static_cast<QWORD>(rate));
+    DecodeSource source{};
+    if (!openSource(name.c_str(), &source, fileFrame)) return FALSE;
+    std::unique_ptr<MusicStream> fresh;
+    try {
+        fresh = std::make_unique<MusicStream>(source, rate, handle, autoFree, name);
+    } catch (const std::system_error&) {
+        source.close();
+        return FALSE;
+    }
+    fresh->waitForLead(leadWaitLimit);
+    std::unique_ptr<MusicStream> replaced;  // destroyed after the output's lock is released
+    OutputCall call;
+    std::unique_ptr<MusicStream>* slot = findSlot(call.output, handle);
+    if (!slot) return FALSE;
+    fresh->playing = (*slot)->playing;
+    {
+        DeviceLock device(call.output.device);
+        std::replace(call.output.mixing.begin(), call.output.mixing.end(), slot->get(), fresh.get());
+    }
+    replaced = std::move(*slot);
+    *slot = std::move(fresh);
+    return TRUE;
+}
+
+BOOL BASS_StreamFree(HSTREAM handle) {
+    std::unique_ptr<MusicStream> freed;  // destroyed after the output's lock is released
+    OutputCall call;
+    std::unique_ptr<MusicStream>* slot = findSlot(call.output, handle);
+    if (!slot) return FALSE;
+    call.stopMixing(slot->get());
+    freed = std::move(*slot);
+    call.output.streams.erase(call.output.streams.begin() + (slot - call.output.streams.data()));
     return TRUE;
 }
 

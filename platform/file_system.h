@@ -13,6 +13,20 @@ std::string fileSystemName(const std::string& given);
 
 // The working folder as a real path; empty when it cannot be found.
 std::string workingFolder();
+// Makes `folder` the working folder; false when it cannot be entered.
+bool enterFolder(const std::string& folder);
+// The folder the running program's file is in; empty when it cannot be found.
+std::string programFolder();
+
+// What tells one version of a file from the next: its size and its last change, in the file
+// system's own units. Equal stamps of a file read moments apart mean its writer is done with it.
+struct FileStamp {
+    long long size = -1;  // -1: nothing there
+    long long changed = 0;
+    bool operator==(const FileStamp& other) const { return size == other.size && changed == other.changed; }
+    bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+FileStamp fileStamp(const std::string& path);
 
 // `path` with every link resolved; empty when nothing is there.
 std::string realPath(const std::string& path);

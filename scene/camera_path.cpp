@@ -70,16 +70,35 @@ void placeCamera(const aiScene& scene, float t, float drop) {
 
 }  // namespace
 
-void Scene::drawSceneFrame(float t) {
-    if (!importedScene || !importedScene->mRootNode) {
-        return;
-    }
+// The scene clock and the camera's travel, one frame on; the whole step is added to the travel or
+// withheld, judged on the updated scene time.
+void Scene::stepSceneClock(float t) {
     if (sceneStarted == 0) {
         sceneStart = t;
         sceneStarted = 1;
     }
     const float dt = (t - sceneStart) - sceneElapsed;
     sceneElapsed = sceneElapsed + dt;
+    if (sceneElapsed < pauseBegins || sceneElapsed > pauseEnds) {
+        cameraTravel = dt + cameraTravel;
+    }
+}
+
+void Scene::seekSceneClock(long long frame, int framesPerSecond) {
+    sceneStart = 0.0f;
+    sceneElapsed = 0.0f;
+    sceneStarted = 0;
+    cameraTravel = 0.0f;
+    for (long long n = 0; n < frame; ++n) {
+        stepSceneClock(static_cast<float>(static_cast<double>(n) / framesPerSecond));
+    }
+}
+
+void Scene::drawSceneFrame(float t) {
+    if (!importedScene || !importedScene->mRootNode) {
+        return;
+    }
+    stepSceneClock(t);
 
     glPushAttrib(allAttributeGroups);
     glPushMatrix();
@@ -87,10 +106,6 @@ void Scene::drawSceneFrame(float t) {
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT1);
 
-    // The whole step is added or withheld, judged on the updated scene time.
-    if (sceneElapsed < pauseBegins || sceneElapsed > pauseEnds) {
-        cameraTravel = dt + cameraTravel;
-    }
     placeCamera(*importedScene, t, cameraTravel * travelRate);
     drawNode(1.0f, importedScene->mRootNode);
 

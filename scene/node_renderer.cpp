@@ -323,4 +323,5 @@ void Scene::recordMeshes() {
         }
     }
     meshListBase = first;
+    meshListCount = static_cast<unsigned>(names);
 }

@@ -34,6 +34,16 @@ public:
     void applyMaterial(const aiMaterial* material);
     void drawNode(float scale, const aiNode* node);
     void drawSceneFrame(float t);
+    // Sets the scene clock as the show leaves it after its frames 0 to `frame` - 1, each drawn at
+    // demo time n / framesPerSecond; drawing frame `frame` next goes on from there.
+    void seekSceneClock(long long frame, int framesPerSecond);
+    // The projection from camera 0 for the window's present size; the window's own without a camera.
+    void setProjectionFromCamera();
+    // That projection, then the lighting from light 0: what loading sets after the textures.
+    void applyViewAndLighting();
+    // Deletes the scene's GL textures and display lists and the images behind them; the scene is
+    // drawn no more afterwards. The show never calls it: its scene lasts as long as the process.
+    void releaseGlObjects();
     // Records each mesh's faces into a display list; needs the GL context current.
     void recordMeshes();
 
@@ -52,4 +62,8 @@ public:
     // The display list of mesh 0, mesh i's being meshListBase + i; 0 when none were recorded.
     // Like the textures, the lists are kept until the context ends.
     unsigned meshListBase = 0;
+    unsigned meshListCount = 0;
+
+private:
+    void stepSceneClock(float t);
 };

@@ -92,23 +92,6 @@ bool importOnLargeStack(Scene& scene) {
     return true;
 }
 
-// Replaces the window's projection by camera 0's; a camera whose values are not finite leaves it.
-void setProjection(const aiScene& scene) {
-    if (!scene.mCameras || scene.mNumCameras == 0 || !scene.mCameras[0]) {
-        return;
-    }
-    const float fieldOfView = scene.mCameras[0]->mHorizontalFOV * degreesPerRadian;
-    const float aspect = static_cast<float>(glWindow.width) / static_cast<float>(glWindow.height);
-    if (!std::isfinite(fieldOfView) || !std::isfinite(aspect)) {
-        return;
-    }
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(fieldOfView, aspect, nearDistance, farDistance);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
 // Light 1 from the scene's light 0, fixed in eye coordinates; GL's own light 0 when there is none.
 void setLighting(const aiScene& scene) {
     if (!scene.mLights || scene.mNumLights == 0 || !scene.mLights[0]) {
@@ -144,12 +127,34 @@ void finishLoading(Scene& scene) {
         return;
     }
     scene.loadTextures();
-    setProjection(*scene.importedScene);
-    setLighting(*scene.importedScene);
+    scene.applyViewAndLighting();
     scene.recordMeshes();
 }
 
 }  // namespace
+
+// Replaces the window's projection by camera 0's; a camera whose values are not finite leaves it.
+void Scene::setProjectionFromCamera() {
+    const aiScene& scene = *importedScene;
+    if (!scene.mCameras || scene.mNumCameras == 0 || !scene.mCameras[0]) {
+        return;
+    }
+    const float fieldOfView = scene.mCameras[0]->mHorizontalFOV * degreesPerRadian;
+    const float aspect = static_cast<float>(glWindow.width) / static_cast<float>(glWindow.height);
+    if (!std::isfinite(fieldOfView) || !std::isfinite(aspect)) {
+        return;
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(fieldOfView, aspect, nearDistance, farDistance);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void Scene::applyViewAndLighting() {
+    setProjectionFromCamera();
+    setLighting(*importedScene);
+}
 
 Scene::Scene() {
     usePlatformFileReading(importer);

@@ -2,7 +2,7 @@
 // on SDL's offscreen driver, as the capture tool runs the program.
 
 #include "platform/linux/control.h"
-#include "platform/linux/message_box_font.h"
+#include "platform/pixel_font.h"
 #include "platform/linux/message_box_picture.h"
 
 #include <gtest/gtest.h>

@@ -152,11 +152,13 @@ TEST_F(PackageTest, InstallsWhereDebianKeepsGames) {
              {"/usr/games/vortiq", true},
              {"/usr/lib/games/vortiq/vortiq", true},
              {"/usr/bin/vortiq-capture", true},
+             {"/usr/bin/vortiq-preview", true},
              {"/usr/share/games/vortiq/scene.fbx", false},
              {"/usr/share/games/vortiq/vortiq.ogg", false},
              {"/usr/share/games/vortiq/textures/title.png", false},
              {"/usr/share/man/man6/vortiq.6.gz", false},
              {"/usr/share/man/man1/vortiq-capture.1.gz", false},
+             {"/usr/share/man/man1/vortiq-preview.1.gz", false},
              {"/usr/share/applications/vortiq.desktop", false},
              {"/usr/share/icons/hicolor/256x256/apps/vortiq.png", false},
              {"/usr/share/doc/vortiq/copyright", false},
@@ -191,6 +193,9 @@ TEST_F(PackageTest, CommandsAnswerHelpAndVersionAndRefuseBadArgumentsWithTheirOw
              {"/usr/bin/vortiq-capture --version", 0, "vortiq-capture " + version + "\n"},
              {launcher + " --help", 0, "Usage: vortiq [DIR]\n"},
              {"/usr/bin/vortiq-capture --help", 0, "Usage: vortiq-capture [options]\n"},
+             {"/usr/bin/vortiq-preview --version", 0, "vortiq-preview " + version + "\n"},
+             {"/usr/bin/vortiq-preview --help", 0, "Usage: vortiq-preview [options] [DIR]\n"},
+             {"/usr/bin/vortiq-preview --at 95", 2, "vortiq-preview: --at 95: give a time in seconds from 0 to 94\n"},
              {launcher + " --fullscreen", 64, "vortiq: unknown option --fullscreen (see --help)\n"},
              {launcher + " one two", 64, "vortiq: give one show folder at most"},
              {launcher + " missing", 66, "vortiq: no such folder: missing\n"},
@@ -214,6 +219,9 @@ TEST_F(PackageTest, ManualPagesRenderWithoutWarningsAndCoverTheCommandLine) {
              {"/usr/share/man/man1/vortiq-capture.1.gz",
               {"--size", "--fps", "--out", "--frames", "--from", "--to", "--still", "--sheet", "--show", "--help", "--version",
                "EXIT STATUS", "130", "/usr/share/games/vortiq"}},
+             {"/usr/share/man/man1/vortiq-preview.1.gz",
+              {"--at", "--paused", "--size", "--help", "--version", "Space", "Page Up", "Home", "Tab", "EXIT STATUS",
+               "/usr/share/games/vortiq"}},
          }) {
         SCOPED_TRACE(page.path);
         const CommandRun warnings = run(std::string("MANWIDTH=80 man --warnings -l ") + page.path + " 2>&1 >/dev/null");

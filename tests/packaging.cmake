@@ -5,7 +5,7 @@ add_executable(package_test package_test.cpp support/box_show.cpp support/child_
 target_link_libraries(package_test PRIVATE GTest::gtest vortiq_scene_writer X11 Xtst)
 target_compile_definitions(package_test PRIVATE VORTIQ_BINARY_DIR="${CMAKE_BINARY_DIR}"
                                                 VORTIQ_VERSION="${PROJECT_VERSION}")
-add_dependencies(package_test vortiq vortiq-capture show_scene show_music show_icon)
+add_dependencies(package_test vortiq vortiq-capture vortiq-preview show_scene show_music show_icon)
 # One process for the whole suite: the package is built and installed once, in order.
 add_test(NAME package COMMAND package_test)
 set_tests_properties(package PROPERTIES

@@ -53,6 +53,8 @@ bool switchToFullscreen(int width, int height) {
     return ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
 }
 
+}  // namespace
+
 void setGlDefaults() {
     glEnable(GL_TEXTURE_2D);
     glShadeModel(GL_SMOOTH);
@@ -62,8 +64,6 @@ void setGlDefaults() {
     glDepthFunc(GL_LEQUAL);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
 }
-
-}  // namespace
 
 GlWindowState glWindow = initialWindowState();
 

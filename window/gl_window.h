@@ -20,6 +20,10 @@ extern GlWindowState glWindow;
 
 bool openGlWindow(int width, int height);
 void closeGlWindow();
+// The GL state a new context starts the show from.
+void setGlDefaults();
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void resizeViewport(int width, int height);
+// The 45-degree projection for the window's recorded size, the model-view reset to the identity.
+void setWindowProjection();

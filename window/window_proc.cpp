@@ -51,17 +51,21 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+void setWindowProjection() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const float aspect = static_cast<float>(glWindow.width) / static_cast<float>(glWindow.height);
+    gluPerspective(45.0, aspect, static_cast<double>(0.01f), 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 void resizeViewport(int width, int height) {
     if (height == 0) height = 1;
     glWindow.width = static_cast<unsigned>(width);
     glWindow.height = static_cast<unsigned>(height);
     glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    gluPerspective(45.0, aspect, static_cast<double>(0.01f), 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    setWindowProjection();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     SwapBuffers(glWindow.deviceContext);

@@ -18,6 +18,22 @@ std::string workingFolder() {
     return realPath(buffer);
 }
 
+bool enterFolder(const std::string& folder) { return chdir(folder.c_str()) == 0; }
+
+std::string programFolder() {
+    const std::string program = realPath("/proc/self/exe");
+    const auto slash = program.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? "/" : program.substr(0, slash);
+}
+
+FileStamp fileStamp(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return FileStamp{};
+    return FileStamp{static_cast<long long>(info.st_size),
+                     static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
 std::string realPath(const std::string& path) {
     char* real = realpath(path.c_str(), nullptr);
     if (!real) return std::string();

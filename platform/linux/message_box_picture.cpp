@@ -1,6 +1,6 @@
 #include "platform/linux/message_box_picture.h"
 
-#include "platform/linux/message_box_font.h"
+#include "platform/pixel_font.h"
 
 #include <algorithm>
 #include <cmath>

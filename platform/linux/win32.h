@@ -160,12 +160,20 @@ constexpr int VK_CONTROL = 0x11;
 constexpr int VK_MENU = 0x12;
 constexpr int VK_ESCAPE = 0x1B;
 constexpr int VK_SPACE = 0x20;
+constexpr int VK_PRIOR = 0x21;
+constexpr int VK_NEXT = 0x22;
+constexpr int VK_END = 0x23;
+constexpr int VK_HOME = 0x24;
 constexpr int VK_LEFT = 0x25;
 constexpr int VK_UP = 0x26;
 constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
 constexpr int VK_F1 = 0x70;
 constexpr int VK_F4 = 0x73;
+constexpr int VK_OEM_COMMA = 0xBC;
+constexpr int VK_OEM_PERIOD = 0xBE;
+constexpr int VK_OEM_4 = 0xDB;  // '[' on a US keyboard
+constexpr int VK_OEM_6 = 0xDD;  // ']' on a US keyboard
 
 // Window class and window styles.
 constexpr UINT CS_VREDRAW = 0x0001;
@@ -221,6 +229,7 @@ inline WPARAM MAKEWPARAM(WORD low, WORD high) { return static_cast<WPARAM>(stati
 HMODULE GetModuleHandleA(LPCSTR moduleName);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+void Sleep(DWORD milliseconds);
 
 // Desktop and display modes.
 HWND GetDesktopWindow();
@@ -244,6 +253,7 @@ BOOL ShowWindow(HWND window, int command);
 BOOL SetForegroundWindow(HWND window);
 HWND SetFocus(HWND window);
 BOOL GetClientRect(HWND window, RECT* rect);
+BOOL SetWindowTextA(HWND window, LPCSTR text);
 
 // Device contexts and painting.
 HDC GetDC(HWND window);

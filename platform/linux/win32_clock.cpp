@@ -2,6 +2,8 @@
 
 #include "platform/linux/control.h"
 
+#include <SDL.h>
+
 #include <chrono>
 
 namespace {
@@ -27,6 +29,8 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     }
     return TRUE;
 }
+
+void Sleep(DWORD milliseconds) { SDL_Delay(milliseconds); }
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     if (!frequency) return FALSE;

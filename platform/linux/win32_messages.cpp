@@ -31,6 +31,14 @@ int virtualKey(SDL_Keycode key) {
     case SDLK_UP: return VK_UP;
     case SDLK_RIGHT: return VK_RIGHT;
     case SDLK_DOWN: return VK_DOWN;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_END: return VK_END;
+    case SDLK_COMMA: return VK_OEM_COMMA;
+    case SDLK_PERIOD: return VK_OEM_PERIOD;
+    case SDLK_LEFTBRACKET: return VK_OEM_4;
+    case SDLK_RIGHTBRACKET: return VK_OEM_6;
     case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
     case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
     case SDLK_LALT: case SDLK_RALT: return VK_MENU;
@@ -136,8 +144,8 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     return FALSE;
 }
 
-// A key that types a character is followed in the queue by that character, as the system's
-// keyboard layout gives it: letters in lower case, digits, and the control keys' codes.
+// A key that types a character is followed in the queue by that character, as a US keyboard
+// layout gives it: letters in lower case, digits, punctuation, and the control keys' codes.
 BOOL TranslateMessage(const MSG* message) {
     if (!message || (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN)) return FALSE;
     const WPARAM key = message->wParam;
@@ -147,6 +155,10 @@ BOOL TranslateMessage(const MSG* message) {
         key == VK_BACK) {
         character = key;
     }
+    if (key == static_cast<WPARAM>(VK_OEM_COMMA)) character = ',';
+    if (key == static_cast<WPARAM>(VK_OEM_PERIOD)) character = '.';
+    if (key == static_cast<WPARAM>(VK_OEM_4)) character = '[';
+    if (key == static_cast<WPARAM>(VK_OEM_6)) character = ']';
     if (character) post(message->hwnd, message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, character, message->lParam);
     return TRUE;
 }

@@ -200,6 +200,12 @@ BOOL GetClientRect(HWND window, RECT* rect) {
     return TRUE;
 }
 
+BOOL SetWindowTextA(HWND window, LPCSTR text) {
+    if (!platformWindowExists(window)) return FALSE;
+    SDL_SetWindowTitle(window->sdlWindow, text ? text : "");
+    return TRUE;
+}
+
 HDC GetDC(HWND window) {
     if (platformShouldFail("GetDC") || !platformWindowExists(window)) return nullptr;
     return &window->deviceContext;

@@ -80,6 +80,26 @@ std::string workingFolder() {
     return folder.empty() ? std::string() : realPath(withForwardSlashes(folder));
 }
 
+bool enterFolder(const std::string& folder) { return SetCurrentDirectoryA(folder.c_str()) != 0; }
+
+std::string programFolder() {
+    char buffer[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    if (length == 0 || length >= sizeof buffer) return std::string();
+    std::string program = realPath(buffer);
+    const auto slash = program.find_last_of("/\\");
+    if (slash == std::string::npos) return std::string();
+    return program.substr(0, slash == 2 ? 3 : slash);
+}
+
+FileStamp fileStamp(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return FileStamp{};
+    return FileStamp{static_cast<long long>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow),
+                     static_cast<long long>((static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                            data.ftLastWriteTime.dwLowDateTime)};
+}
+
 std::string realPath(const std::string& path) {
     // Opening with backup semantics opens folders too; the final path has links resolved.
     HANDLE handle = CreateFileW(systemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -27,6 +27,7 @@ public:
     int waitForExit();
     // Sends it `signal` (SIGSTOP and SIGCONT stall it and let it go on).
     void sendSignal(int signal) const;
+    int processId() const { return pid; }
 
 private:
     int pid = -1;

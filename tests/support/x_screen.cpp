@@ -38,27 +38,43 @@ int XScreen::width() const { return DisplayWidth(display, DefaultScreen(display)
 
 int XScreen::height() const { return DisplayHeight(display, DefaultScreen(display)); }
 
-XWindow XScreen::findWindow(const std::string& title, double seconds) const {
+XWindow XScreen::findWindow(const std::string& title, double seconds) const { return waitFor(title, true, seconds); }
+
+XWindow XScreen::findWindowTitledFrom(const std::string& start, double seconds) const {
+    return waitFor(start, false, seconds);
+}
+
+std::string XScreen::titleOf(XWindow window) const {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display, window, &name) && name) title = name;
+    if (name) XFree(name);
+    return title;
+}
+
+XWindow XScreen::waitFor(const std::string& title, bool wholeTitle, double seconds) const {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     do {
-        if (XWindow found = search(DefaultRootWindow(display), title)) return found;
+        if (XWindow found = search(DefaultRootWindow(display), title, wholeTitle)) return found;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (Clock::now() < deadline);
     return 0;
 }
 
-XWindow XScreen::search(XWindow parent, const std::string& title) const {
+XWindow XScreen::search(XWindow parent, const std::string& title, bool wholeTitle) const {
     Window root, parentOut, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return 0;
     XWindow found = 0;
     for (unsigned i = 0; i < count && !found; ++i) {
         char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name && title == name && viewable(children[i])) {
+        const bool named = XFetchName(display, children[i], &name) && name;
+        const bool matches = named && (wholeTitle ? title == name : std::string(name).rfind(title, 0) == 0);
+        if (matches && viewable(children[i])) {
             found = children[i];
         }
         if (name) XFree(name);
-        if (!found) found = search(children[i], title);
+        if (!found) found = search(children[i], title, wholeTitle);
     }
     if (children) XFree(children);
     return found;

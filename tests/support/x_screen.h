@@ -34,6 +34,9 @@ public:
 
     // The first viewable window titled `title`, waited for up to `seconds`; 0 when none came.
     XWindow findWindow(const std::string& title, double seconds) const;
+    // The same for the first window whose title begins with `start`.
+    XWindow findWindowTitledFrom(const std::string& start, double seconds) const;
+    std::string titleOf(XWindow window) const;  // empty when it has none or is gone
     XWindow focus() const;  // the window with the keyboard focus
     WindowPlace placeOf(XWindow window) const;
     WindowPicture picture(XWindow window) const;
@@ -61,7 +64,8 @@ public:
 private:
     Display* display;
 
-    XWindow search(XWindow parent, const std::string& title) const;
+    XWindow search(XWindow parent, const std::string& title, bool wholeTitle = true) const;
+    XWindow waitFor(const std::string& title, bool wholeTitle, double seconds) const;
     bool viewable(XWindow window) const;
     void movePointer(XWindow window, int x, int y) const;
 };

@@ -1,4 +1,4 @@
-#include "platform/linux/message_box_font.h"
+#include "platform/pixel_font.h"
 
 namespace {
 

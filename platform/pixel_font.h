@@ -1,5 +1,6 @@
-// The message box's own pixel font: printable ASCII in 5 x 9 cells (7 rows above the baseline,
-// 2 for descenders), so a box reads the same on every desktop, whatever fonts it has.
+// The programs' own pixel font: printable ASCII in 5 x 9 cells (7 rows above the baseline,
+// 2 for descenders), so a message box or the preview's overlay reads the same on every desktop,
+// whatever fonts it has.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,323 @@
+// vortiq-preview: the show in a window, on a clock its author controls.
+
+#include "preview/folder_watch.h"
+#include "preview/options.h"
+#include "preview/overlay.h"
+#include "preview/preview_clock.h"
+#include "preview/preview_window.h"
+#include "preview/show_player.h"
+#include "window/gl_window.h"
+
+#include "platform/file_system.h"
+#include "platform/gl.h"
+#include "platform/win32.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int exitDone = 0;
+constexpr int exitFailed = 2;
+constexpr DWORD idleWait = 10;  // milliseconds between looks at the keys while nothing moves
+
+int complain(const std::string& message) {
+    std::fprintf(stderr, "vortiq-preview: %s\n", message.c_str());
+    return exitFailed;
+}
+
+bool hasScene(const std::string& folder) {
+    for (std::string name : folderEntries(folder)) {
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (name == "scene.fbx" && isRegularFile(folder + "/" + name)) return true;
+    }
+    return false;
+}
+
+// Whichever letter case the folder gives the scene's name.
+std::string installedShow() {
+    const std::string folder = programFolder();
+#ifdef INSTALLED_SHOW_FROM_TOOL
+    return folder + "/" INSTALLED_SHOW_FROM_TOOL;
+#else
+    return folder;
+#endif
+}
+
+// The show's folder, entered; an empty message when it was.
+std::string enterShow(const PreviewOptions& options) {
+    std::string folder = options.showDir;
+    if (folder.empty()) {
+        folder = hasScene(".") ? std::string(".") : installedShow();
+        if (folder != "." && !hasScene(folder)) {
+            return "no scene.fbx in " + workingFolder() + ", and no show installed in " + folder;
+        }
+    }
+    if (!enterFolder(folder)) return "cannot enter the show folder " + folder;
+    if (!hasScene(".")) return "no scene.fbx in " + workingFolder();
+    return "";
+}
+
+std::string clockText(double seconds) {
+    const long long millis = std::llround(seconds * 1000.0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld.%03lld", millis / 60000, millis / 1000 % 60, millis % 1000);
+    return text;
+}
+
+// How often the folder's files are looked at.
+constexpr double lookInterval = 0.25;
+
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
+    return text;
+}
+
+// The GL objects alive in the context, counted by name, for tests that look for leaks.
+std::string glObjectCounts() {
+    constexpr GLuint highestName = 1 << 16;
+    int textures = 0, lists = 0;
+    for (GLuint name = 1; name < highestName; ++name) {
+        textures += glIsTexture(name) ? 1 : 0;
+        lists += glIsList(name) ? 1 : 0;
+    }
+    return "; GL objects: " + std::to_string(textures) + " textures, " + std::to_string(lists) + " lists";
+}
+
+struct Preview {
+    PreviewClock clock;
+    ShowPlayer show;
+    FolderWatch watch;
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER anchorCount{};  // when the running clock was last at anchorTime
+    double anchorTime = 0.0;
+    double lastLook = 0.0;
+    double frameCost = 0.0;
+    bool overlay = false;
+    bool redraw = true;
+    // For tests: the GL objects alive after each reload, and every new title on standard error
+    // (under Wine the title cannot be read from outside the program).
+    bool countGlObjects = std::getenv("VORTIQ_PREVIEW_COUNT_GL_OBJECTS") != nullptr;
+    bool tellTitles = std::getenv("VORTIQ_PREVIEW_TELL_TITLES") != nullptr;
+
+    double seconds() const {
+        LARGE_INTEGER count;
+        QueryPerformanceCounter(&count);
+        return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+    }
+
+    // The clock has been set: the running clock goes on from here, and the music with it.
+    void restartFrom(double time) {
+        QueryPerformanceCounter(&anchorCount);
+        anchorTime = time;
+        show.placeMusic(time, !clock.paused);
+        redraw = true;
+    }
+
+    // A reload is told once its picture is on the screen: the time given runs from its start to there.
+    struct Report {
+        std::string what;
+        double since;
+    };
+    std::vector<Report> reports;
+
+    void report(const std::string& what, double since) { reports.push_back({what, since}); }
+
+    void tellReports() {
+        for (const Report& r : reports) {
+            const long long millis = std::llround((seconds() - r.since) * 1000.0);
+            std::fprintf(stderr, "vortiq-preview: %s, shown %lld ms after it began%s\n", r.what.c_str(), millis,
+                         countGlObjects ? glObjectCounts().c_str() : "");
+        }
+        reports.clear();
+    }
+
+    void reloadScene() {
+        const double began = seconds();
+        if (show.loadScene()) {
+            report("scene.fbx loaded (" + std::to_string(show.meshCount()) + " meshes, " +
+                       std::to_string(show.textureCount()) + " textures)",
+                   began);
+        } else {
+            std::vector<std::string> problems = show.textureProblems();
+            if (!show.sceneProblem().empty()) problems = {show.sceneProblem()};
+            report("kept the last good scene: " + joined(problems, "; "), began);
+        }
+        redraw = true;
+    }
+
+    void reloadMusic() {
+        const double began = seconds();
+        if (show.loadMusic()) {
+            report("vortiq.ogg loaded", began);
+            restartFrom(clock.time);
+        } else {
+            report("kept the last good music: " + show.musicProblem(), began);
+        }
+        redraw = true;
+    }
+
+    void reloadAll() {
+        reloadScene();
+        reloadMusic();
+        watch.watch(show.fileNames());
+    }
+
+    // A finished save of any of the files reloads what it belongs to.
+    void lookAtFiles() {
+        const double now = seconds();
+        if (now - lastLook < lookInterval) return;
+        lastLook = now;
+        std::vector<std::string> changed;
+        if (!watch.look(changed)) return;
+        const bool music = std::find(changed.begin(), changed.end(), "vortiq.ogg") != changed.end();
+        if (music) reloadMusic();
+        if (!music || changed.size() > 1) reloadScene();
+        watch.watch(show.fileNames());
+    }
+
+    void apply(PreviewCommand command) {
+        const bool wasPaused = clock.paused;
+        switch (command) {
+        case PreviewCommand::playPause:
+            clock.paused = !clock.paused;
+            if (!clock.paused && clock.time >= showEnd) jumpTo(clock, 0.0);
+            break;
+        case PreviewCommand::back1: jumpBy(clock, -1.0); break;
+        case PreviewCommand::on1: jumpBy(clock, 1.0); break;
+        case PreviewCommand::back10: jumpBy(clock, -10.0); break;
+        case PreviewCommand::on10: jumpBy(clock, 10.0); break;
+        case PreviewCommand::toStart: jumpTo(clock, 0.0); break;
+        case PreviewCommand::toFadeOut: jumpTo(clock, fadeOutAt); break;
+        case PreviewCommand::frameBack: if (!stepFrame(clock, -1)) return; break;
+        case PreviewCommand::frameOn: if (!stepFrame(clock, 1)) return; break;
+        case PreviewCommand::loopStart: setLoopStart(clock); redraw = true; return;
+        case PreviewCommand::loopEnd: setLoopEnd(clock); redraw = true; return;
+        case PreviewCommand::loopToggle: clock.looping = !clock.looping; redraw = true; return;
+        case PreviewCommand::reload: reloadAll(); return;
+        case PreviewCommand::overlay: overlay = !overlay; redraw = true; return;
+        }
+        if (clock.paused && wasPaused) {
+            redraw = true;  // the music waits, silent, for the clock to run again
+            return;
+        }
+        restartFrom(clock.time);
+    }
+
+    // The running clock moves with the performance counter; a loop or the show's end may stop it.
+    void run() {
+        if (clock.paused) return;
+        LARGE_INTEGER count;
+        QueryPerformanceCounter(&count);
+        const double elapsed = static_cast<double>(count.QuadPart - anchorCount.QuadPart) / static_cast<double>(frequency.QuadPart);
+        if (runTo(clock, anchorTime + elapsed)) restartFrom(clock.time);
+        if (clock.paused) show.placeMusic(clock.time, false);
+        redraw = true;
+    }
+
+    std::vector<std::string> problems() const {
+        std::vector<std::string> all;
+        if (!show.sceneProblem().empty()) all.push_back(show.sceneProblem());
+        for (const std::string& problem : show.textureProblems()) all.push_back(problem);
+        if (!show.musicProblem().empty()) all.push_back(show.musicProblem());
+        return all;
+    }
+
+    std::string title() const {
+        std::string text = "vortiq-preview " + clockText(clock.time) + (clock.paused ? " paused" : " playing");
+        if (clock.looping) text += " loop " + clockText(clock.loopStart) + "-" + clockText(clock.loopEnd);
+        for (const std::string& problem : problems()) text += " - " + problem;
+        return text;
+    }
+
+    void drawOverlays() const {
+        const int width = static_cast<int>(glWindow.width);
+        const int height = static_cast<int>(glWindow.height);
+        std::vector<OverlayLine> lines;
+        for (const std::string& problem : problems()) lines.push_back({problem, true});
+        drawOverlay(lines, OverlayCorner::bottom, width, height);
+        if (!overlay) return;
+        char cost[48];
+        std::snprintf(cost, sizeof cost, "frame %.1f ms", frameCost * 1000.0);
+        lines = {{clockText(clock.time) + (clock.paused ? " paused" : " playing")},
+                 {cost},
+                 {"loop " + clockText(clock.loopStart) + "-" + clockText(clock.loopEnd) + (clock.looping ? " on" : " off")},
+                 {show.sceneProblem().empty() ? "scene.fbx: " + std::to_string(show.meshCount()) + " meshes"
+                                              : show.sceneProblem(),
+                  !show.sceneProblem().empty()},
+                 {"textures: " + std::to_string(show.textureCount()) + " in use"}};
+        for (const std::string& problem : show.textureProblems()) lines.push_back({problem, true});
+        lines.push_back({show.musicProblem().empty() ? "vortiq.ogg: in use" : show.musicProblem(), !show.musicProblem().empty()});
+        drawOverlay(lines, OverlayCorner::top, width, height);
+    }
+
+    void drawFrame() {
+        const double began = seconds();
+        show.draw(clock.time);
+        drawOverlays();
+        SwapBuffers(glWindow.deviceContext);
+        frameCost = seconds() - began;
+        redraw = false;
+        tellReports();
+    }
+};
+
+int runPreview(const PreviewOptions& options) {
+    if (const std::string problem = enterShow(options); !problem.empty()) return complain(problem);
+    if (!openPreviewWindow(options.width, options.height)) return exitFailed;
+
+    Preview preview;
+    preview.clock.paused = options.paused;
+    jumpTo(preview.clock, options.at);
+    QueryPerformanceFrequency(&preview.frequency);
+    preview.reloadAll();
+    preview.restartFrom(preview.clock.time);
+
+    std::vector<PreviewCommand> commands;
+    std::string shownTitle;
+    while (pumpPreviewMessages(commands)) {
+        for (PreviewCommand command : commands) preview.apply(command);
+        commands.clear();
+        if (takePreviewResize()) {
+            preview.show.resized();
+            preview.redraw = true;
+        }
+        preview.lookAtFiles();
+        preview.run();
+        if (!previewWindowActive() || !preview.redraw) {
+            Sleep(idleWait);
+            continue;
+        }
+        preview.drawFrame();
+        const std::string title = preview.title();
+        if (title != shownTitle) {
+            setPreviewTitle(title);
+            if (preview.tellTitles) std::fprintf(stderr, "title: %s\n", title.c_str());
+        }
+        shownTitle = title;
+    }
+    closePreviewWindow();
+    return exitDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const ParsedPreviewOptions parsed = parsePreviewOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) return complain(parsed.error);
+    if (parsed.options.help) {
+        std::fputs(previewUsageText().c_str(), stdout);
+        return exitDone;
+    }
+    if (parsed.options.version) {
+        std::printf("vortiq-preview %s\n", VORTIQ_VERSION);
+        return exitDone;
+    }
+    return runPreview(parsed.options);
+}

@@ -1,0 +1,20 @@
+# vortiq-preview on X servers of its tests' own, held to the capture tool's frames.
+vortiq_test(preview_test
+  SOURCES preview_test.cpp preview_support.cpp support/child_program.cpp support/private_x_server.cpp
+          support/x_screen.cpp windows/screen.cpp
+  LIBS X11 Xtst PkgConfig::DevIL PkgConfig::SNDFILE
+  LABELS e2e
+  # Two capture runs render the show's first 92 s frame by frame: minutes on a busy machine.
+  TIMEOUT 900)
+target_compile_definitions(preview_test PRIVATE VORTIQ_VERSION="${PROJECT_VERSION}")
+add_dependencies(preview_test vortiq-preview vortiq-capture show_scene show_music)
+
+vortiq_test(preview_reload_test
+  SOURCES preview_reload_test.cpp preview_support.cpp bad_input_cases.cpp support/box_show.cpp
+          support/child_program.cpp support/private_x_server.cpp support/test_images.cpp support/x_screen.cpp
+          windows/screen.cpp
+  LIBS vortiq_scene_writer vortiq_fbx_binary X11 Xtst PkgConfig::DevIL PkgConfig::SNDFILE
+  LABELS e2e)
+add_dependencies(preview_reload_test vortiq-preview show_music)
+
+vortiq_test(preview_clock_test SOURCES preview_clock_test.cpp ${CMAKE_SOURCE_DIR}/preview/preview_clock.cpp)

@@ -1,0 +1,312 @@
+// vortiq-preview watching its folder: scenes, textures and music saved over the ones it plays are
+// shown at once at the same time; broken and hostile files keep the last good show on screen and
+// are named in the title until a good file comes; and reloads leave nothing behind.
+
+#include "tests/bad_input_cases.h"
+#include "tests/preview_support.h"
+#include "tests/support/box_show.h"
+#include "tests/support/test_images.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr int rate = 44100;
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Written in place, as an editor saving over the file does.
+void writeOver(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The scene file of a box show of the given colour.
+std::string boxScene(const fs::path& scratch, sceneWriter::Vec3 ambient) {
+    fs::remove_all(scratch);
+    writeBoxShow(scratch.string(), ambient);
+    return readBytes(scratch / "scene.fbx");
+}
+
+std::string pngOf(int side, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    Pixels pixels;
+    for (int i = 0; i < side * side; ++i) pixels.insert(pixels.end(), {r, g, b});
+    return pngBytes(static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side), pixels, side);
+}
+
+// Music whose every moment is its own: a tone sweeping up from 200 Hz, as 16-bit WAV.
+std::string sweepBytes(const fs::path& scratch) {
+    const std::string path = (scratch / "sweep.wav").string();
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) return {};
+    std::vector<float> samples(static_cast<size_t>(94 * rate));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        samples[i] = static_cast<float>(0.4 * std::sin(2 * M_PI * (200.0 * t + 5.0 * t * t)));
+    }
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+    return readBytes(path);
+}
+
+// A scene of the bad-input table, made where its maker makes it: in the current folder.
+std::string hostileScene(const fs::path& scratch, const std::string& name) {
+    for (const badInput::Case& c : badInput::cases()) {
+        if (c.name != name) continue;
+        fs::remove_all(scratch);
+        fs::create_directories(scratch / "show");
+        const fs::path back = fs::current_path();
+        fs::current_path(scratch / "show");
+        c.prepare(scratch.string());
+        fs::current_path(back);
+        return readBytes(scratch / "show" / "scene.fbx");
+    }
+    return {};
+}
+
+// The box is lit by the global ambient light alone, a fifth of full: its colours are dim.
+enum class Hue { red, green, blue, grey };
+
+bool looks(const std::vector<double>& colour, Hue hue) {
+    const double r = colour[0], g = colour[1], b = colour[2];
+    switch (hue) {
+    case Hue::red: return r > 20 && r > 2 * g && r > 2 * b;
+    case Hue::green: return g > 20 && g > 2 * r && g > 2 * b;
+    case Hue::blue: return b > 20 && b > 2 * r && b > 2 * g;
+    case Hue::grey: return r > 20 && std::max({r, g, b}) < 1.2 * std::min({r, g, b});
+    }
+    return false;
+}
+
+std::string describe(const std::vector<double>& colour) {
+    std::ostringstream text;
+    text << "mean colour " << colour[0] << ", " << colour[1] << ", " << colour[2];
+    return text.str();
+}
+
+// Waits until the picture has the hue; the seconds it took, or -1.
+double waitForHue(const PreviewSession& preview, Hue hue, double limit = 20.0) {
+    const auto begin = Clock::now();
+    while (Clock::now() - begin < std::chrono::duration<double>(limit)) {
+        if (looks(preview.meanColour(), hue)) return std::chrono::duration<double>(Clock::now() - begin).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1.0;
+}
+
+bool waitForTitleWithout(const PreviewSession& preview, const std::string& text, double limit = 20.0) {
+    const auto begin = Clock::now();
+    while (Clock::now() - begin < std::chrono::duration<double>(limit)) {
+        if (preview.title().text.find(text) == std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+size_t countLines(const fs::path& path, const std::string& text) {
+    std::ifstream in(path);
+    size_t count = 0;
+    for (std::string line; std::getline(in, line);) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+std::string lastLine(const fs::path& path, const std::string& text) {
+    std::ifstream in(path);
+    std::string last;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(text) != std::string::npos) last = line;
+    }
+    return last;
+}
+
+bool waitForLines(const fs::path& path, const std::string& text, size_t count, double limit = 30.0) {
+    const auto begin = Clock::now();
+    while (Clock::now() - begin < std::chrono::duration<double>(limit)) {
+        if (countLines(path, text) >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class PreviewReloadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        work = fs::temp_directory_path() / ("vortiq-preview-reload-" + std::to_string(getpid()));
+        show = work / "show";
+        fs::create_directories(show);
+        ASSERT_TRUE(writeBoxShow(show.string(), {1.0f, 1.0f, 1.0f}));
+        fs::copy_file(VORTIQ_BINARY_DIR "/show/vortiq.ogg", show / "vortiq.ogg");
+    }
+    void TearDown() override { fs::remove_all(work); }
+
+    fs::path work;
+    fs::path show;
+};
+
+}  // namespace
+
+TEST_F(PreviewReloadTest, SavedFilesShowAtOnceAndBadOnesKeepTheLastGoodShowUntilAGoodOneComes) {
+    const fs::path log = work / "errors.txt";
+    const std::string recording = (work / "sound.raw").string();
+    PreviewSession preview(show.string(), {"--at", "30", "--size", "320x180"}, recording, log.string());
+    ASSERT_TRUE(preview.started());
+    ASSERT_TRUE(preview.waitForTitle("playing"));
+    ASSERT_GE(waitForHue(preview, Hue::grey), 0.0) << describe(preview.meanColour());
+
+    // A different scene written over the one playing: the new picture, at the running time.
+    const double before = preview.title().time;
+    writeOver(show / "scene.fbx", boxScene(work / "green", {0.2f, 1.0f, 0.2f}));
+    const double took = waitForHue(preview, Hue::green);
+    ASSERT_GE(took, 0.0) << describe(preview.meanColour());
+    std::printf("scene written while playing: new picture %.0f ms later\n", took * 1000.0);
+    const PreviewTitle playing = preview.title();
+    EXPECT_FALSE(playing.paused);
+    EXPECT_GT(playing.time, before) << "the clock did not run on through the reload";
+
+    // Paused, a scene cut short, then a hostile one: the green box stays, the title names the file.
+    preview.press(XK_space);
+    ASSERT_TRUE(preview.waitForTitle("paused"));
+    const PreviewTitle stopped = preview.title();
+    const std::string red = boxScene(work / "red", {1.0f, 0.2f, 0.2f});
+    writeOver(show / "scene.fbx", red.substr(0, red.size() / 2));
+    ASSERT_TRUE(waitForLines(log, "kept the last good scene", 1)) << lastLine(log, "vortiq-preview");
+    ASSERT_TRUE(preview.waitForTitle(" - scene.fbx: ")) << preview.title().text;
+    EXPECT_TRUE(looks(preview.meanColour(), Hue::green)) << describe(preview.meanColour());
+
+    const std::string hostile = hostileScene(work / "hostile", "models that are each other's parents");
+    ASSERT_FALSE(hostile.empty());
+    writeOver(show / "scene.fbx", hostile);
+    ASSERT_TRUE(waitForLines(log, "kept the last good scene", 2)) << lastLine(log, "vortiq-preview");
+    EXPECT_NE(preview.title().text.find(" - scene.fbx: "), std::string::npos) << preview.title().text;
+    EXPECT_TRUE(looks(preview.meanColour(), Hue::green)) << describe(preview.meanColour());
+
+    writeOver(show / "scene.fbx", boxScene(work / "grey", {1.0f, 1.0f, 1.0f}));
+    ASSERT_GE(waitForHue(preview, Hue::grey), 0.0) << describe(preview.meanColour());
+    ASSERT_TRUE(waitForTitleWithout(preview, "scene.fbx")) << preview.title().text;
+    EXPECT_EQ(preview.title().time, stopped.time) << "a reload moved the paused clock";
+    EXPECT_TRUE(preview.title().paused);
+
+    // The texture the same way: a new colour, a file cut short, a good one again.
+    writeOver(show / "textures/white.png", pngOf(4, 255, 0, 0));
+    ASSERT_GE(waitForHue(preview, Hue::red), 0.0) << describe(preview.meanColour());
+    const std::string green = pngOf(64, 0, 255, 0);
+    writeOver(show / "textures/white.png", green.substr(0, green.size() / 2));
+    ASSERT_TRUE(preview.waitForTitle(" - textures/white.png: ")) << preview.title().text;
+    EXPECT_TRUE(looks(preview.meanColour(), Hue::red)) << describe(preview.meanColour());
+    writeOver(show / "textures/white.png", green);
+    ASSERT_GE(waitForHue(preview, Hue::green), 0.0) << describe(preview.meanColour());
+    ASSERT_TRUE(waitForTitleWithout(preview, "textures/white.png")) << preview.title().text;
+
+    // Tab lays the overlay over the picture's top left corner and takes it off again.
+    const Picture plain = preview.picture();
+    preview.press(XK_Tab);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Picture overlaid = preview.picture();
+    preview.press(XK_Tab);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Picture again = preview.picture();
+    auto corner = [](const Picture& p) {
+        Picture part{120, 60, {}};
+        for (int y = 0; y < 60; ++y) part.rgb.insert(part.rgb.end(), p.rgb.begin() + y * p.width * 3, p.rgb.begin() + (y * p.width + 120) * 3);
+        return part;
+    };
+    EXPECT_GT(meanDifference(corner(plain), corner(overlaid)), 5.0) << "no overlay";
+    EXPECT_LT(meanDifference(plain, again), 0.5) << "the overlay stayed";
+
+    // The music: broken bytes are named and the old music kept; a new one plays at the clock's time.
+    preview.press(XK_space);
+    ASSERT_TRUE(preview.waitForTitle("playing"));
+    writeOver(show / "vortiq.ogg", std::string(20000, '\x5a'));
+    ASSERT_TRUE(preview.waitForTitle(" - vortiq.ogg: ")) << preview.title().text;
+    const std::string sweep = sweepBytes(work);
+    writeOver(show / "vortiq.ogg", sweep);
+    ASSERT_TRUE(waitForTitleWithout(preview, "vortiq.ogg")) << preview.title().text;
+    const double reloaded = preview.title().time;
+    ASSERT_TRUE(preview.waitForTime(reloaded + 1.0));
+    preview.press(XK_space);
+    ASSERT_TRUE(preview.waitForTitle("paused"));
+    EXPECT_EQ(preview.finish(), 0);
+
+    // The recording's last music is the sweep, from about where the clock was.
+    const std::vector<float> sound = readRecording(recording);
+    std::vector<float> music;
+    {
+        writeOver(work / "sweep.wav", sweep);
+        music = decodeMusic((work / "sweep.wav").string());
+    }
+    size_t end = sound.size() / 2;
+    while (end > 0 && sound[end * 2 - 2] == 0.0f) --end;
+    ASSERT_GT(end, 4096u);
+    const size_t from = end - 4096;
+    const long long near = std::llround(reloaded * rate);
+    long long best = -1;
+    double bestError = 1.0;
+    for (long long candidate = near; candidate < near + 3 * rate; ++candidate) {
+        double sum = 0.0;
+        for (size_t i = 0; i < 4096 && sum < bestError * 4096; ++i) {
+            sum += std::fabs(sound[(from + i) * 2] - music[static_cast<size_t>(candidate + static_cast<long long>(i)) * 2]);
+        }
+        if (sum / 4096 < bestError) {
+            bestError = sum / 4096;
+            best = candidate;
+        }
+    }
+    std::printf("the last music heard is the new file's at %.3f s (error %.6f); reloaded at %.3f s\n",
+                static_cast<double>(best) / rate, bestError, reloaded);
+    EXPECT_LT(bestError, 1e-3);
+}
+
+TEST_F(PreviewReloadTest, AHundredReloadsLeaveMemoryAndGlObjectsWhereTheFirstLeftThem) {
+    // Textures large enough that one kept per reload would show in the memory.
+    writeOver(show / "textures/white.png", pngOf(512, 255, 255, 255));
+    const fs::path log = work / "errors.txt";
+    PreviewSession preview(show.string(), {"--paused", "--size", "320x180"}, (work / "sound.raw").string(), log.string(),
+                           {"VORTIQ_PREVIEW_COUNT_GL_OBJECTS=1"});
+    ASSERT_TRUE(preview.started());
+    ASSERT_TRUE(waitForLines(log, "scene.fbx loaded", 1));
+    preview.press(XK_r);
+    ASSERT_TRUE(waitForLines(log, "vortiq.ogg loaded", 2));
+    const std::string first = lastLine(log, "scene.fbx loaded");
+    const long firstMemory = preview.residentKiB();
+    long halfwayMemory = 0;
+    for (size_t reloads = 2; reloads <= 100; ++reloads) {
+        preview.press(XK_r);
+        ASSERT_TRUE(waitForLines(log, "vortiq.ogg loaded", reloads + 1)) << "reload " << reloads;
+        if (reloads == 50) halfwayMemory = preview.residentKiB();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string last = lastLine(log, "scene.fbx loaded");
+    const long lastMemory = preview.residentKiB();
+    EXPECT_EQ(preview.finish(), 0);
+
+    auto objects = [](const std::string& line) { return line.substr(line.find("GL objects")); };
+    std::printf("after the first reload: %ld KiB, %s\nafter the fiftieth:     %ld KiB\nafter the hundredth:    %ld KiB, %s\n",
+                firstMemory, objects(first).c_str(), halfwayMemory, lastMemory, objects(last).c_str());
+    ASSERT_NE(first.find("GL objects: 1 textures"), std::string::npos) << first;
+    EXPECT_EQ(objects(last), objects(first));
+    // One 512 x 512 texture kept per reload would be 75 MiB by now in its image alone. The first
+    // few reloads take up to about 20 MiB more as the allocator sets up for the music decoders'
+    // threads; from there on the memory stays level, where 40 KiB kept per reload would show.
+    EXPECT_LT(lastMemory - firstMemory, 32 * 1024);
+    EXPECT_LT(lastMemory - halfwayMemory, 2 * 1024);
+}

@@ -1,0 +1,61 @@
+// The preview run as a person runs it, on an X server of the test's own: its window found, its
+// title (which carries its clock) read, keys typed, its picture taken; and the capture tool's
+// frames and the show's decoded music to hold them to.
+#pragma once
+
+#include "tests/support/child_program.h"
+#include "tests/support/private_x_server.h"
+#include "tests/support/x_screen.h"
+#include "tests/windows/screen.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PreviewTitle {
+    double time = -1.0;
+    bool paused = false;
+    std::string text;
+};
+
+PreviewTitle readPreviewTitle(const std::string& title);
+// "01:07.050", as the preview writes a time.
+std::string clockText(double seconds);
+
+class PreviewSession {
+public:
+    // Starts the preview in `folder` with `arguments`; `recording` takes its music (SDL's disk driver).
+    PreviewSession(const std::string& folder, const std::vector<std::string>& arguments, const std::string& recording,
+                   const std::string& errors = "", const std::vector<std::string>& environment = {});
+
+    bool started() const { return window != 0; }
+    PreviewTitle title() const;
+    // Waits until the title holds `text`; false when it did not within `seconds`.
+    bool waitForTitle(const std::string& text, double seconds = 20.0) const;
+    // Waits until the running clock is at `seconds` or later.
+    bool waitForTime(double seconds, double limit = 20.0) const;
+    void press(unsigned long keySym, int times = 1) const;
+    Picture picture() const;
+    // The mean red, green and blue of the picture, 0 to 255.
+    std::vector<double> meanColour() const;
+    // The program's resident memory in KiB, from the system's record of the process.
+    long residentKiB() const;
+    int finish();  // Escape, then the exit code
+
+private:
+    PrivateXServer server;
+    std::unique_ptr<XScreen> screen;
+    std::unique_ptr<ChildProgram> program;
+    XWindow window = 0;
+};
+
+// The capture tool's frames of the show in `folder`, at the size and 60 frames a second, from
+// `from` to `to` seconds (`frames` collects them), or its one still at `still`.
+bool captureFrames(const std::string& folder, int width, int height, double from, double to, const std::string& frames);
+bool captureStill(const std::string& folder, int width, int height, double still, const std::string& png);
+Picture captureFrame(const std::string& frames, long long frame);
+
+// The decoded music of a show, interleaved stereo, as libsndfile gives it; and a disk recording.
+std::vector<float> decodeMusic(const std::string& path);
+std::vector<float> readRecording(const std::string& path);
