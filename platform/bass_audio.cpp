@@ -41,9 +41,11 @@ constexpr int outputChannels = 2;
 // a busy frame of the show drawn in software on a loaded machine), and about how late a volume
 // change is heard.
 constexpr Uint16 deviceBufferFrames = 8192;
-// Music behind the show's clock is skipped to catch up once it is this late: half a buffer, so
-// that it is never out by a buffer, yet the device's ordinary unevenness never triggers it.
-constexpr std::int64_t lateLimitFrames = deviceBufferFrames / 2;
+// Music more than a buffer behind the show's clock is skipped back to a buffer behind. A device
+// thread kept waiting for less than that may still have had music queued and played no silence
+// (SDL does not tell how much the server holds): skipping then would put the music ahead for the
+// rest of the show, which a busy machine did, a hundred milliseconds at a time.
+constexpr std::int64_t lateLimitFrames = deviceBufferFrames;
 constexpr sf_count_t decodeBlockFrames = 1024;
 // About 1.5 s decoded ahead of the mixer: enough to ride out a busy machine starving the decoder
 // (the show's own rendering keeps every core busy).
@@ -426,7 +428,7 @@ void keepToClock(MusicStream& stream, int rate, Clock::time_point now) {
     const std::int64_t lag = static_cast<std::int64_t>(elapsed * rate) - static_cast<std::int64_t>(stream.position());
     stream.leastLag = std::min(stream.leastLag, lag);
     const std::int64_t late = lag - stream.leastLag;
-    if (late > lateLimitFrames) stream.skip(static_cast<std::uint64_t>(late));
+    if (late > lateLimitFrames) stream.skip(static_cast<std::uint64_t>(late - lateLimitFrames));
 }
 
 void SDLCALL fillDeviceBuffer(void* userdata, Uint8* bytes, int length) {
