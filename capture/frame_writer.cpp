@@ -6,7 +6,7 @@
 
 namespace {
 
-bool savePngFrame(const RgbPicture& picture, const std::string& folder, long long number, std::string* error) {
+bool savePngFrame(const BgrPicture& picture, const std::string& folder, long long number, std::string* error) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%05lld.png", number);
     PendingFile file;

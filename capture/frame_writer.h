@@ -18,7 +18,7 @@
 
 struct RecordedFrame {
     long long number = 0;
-    RgbPicture picture;        // empty when no output shows this frame
+    BgrPicture picture;        // empty when no output shows this frame
     std::vector<float> sound;  // the frame's stretch of the sound track, for frames of the video
     bool toVideo = false;
     bool toStill = false;
