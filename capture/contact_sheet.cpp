@@ -20,8 +20,8 @@ constexpr std::uint8_t background = 40;
 constexpr std::uint8_t ink = 235;
 
 // Each tile pixel is the mean of the frame pixels that fall in it.
-RgbPicture shrink(const RgbPicture& picture, int width, int height) {
-    RgbPicture tile{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+BgrPicture shrink(const BgrPicture& picture, int width, int height) {
+    BgrPicture tile{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
     for (int y = 0; y < height; ++y) {
         const int top = y * picture.height / height;
         const int bottom = std::max(top + 1, (y + 1) * picture.height / height);
@@ -43,7 +43,7 @@ RgbPicture shrink(const RgbPicture& picture, int width, int height) {
     return tile;
 }
 
-void place(RgbPicture& sheet, const RgbPicture& tile, int left, int top) {
+void place(BgrPicture& sheet, const BgrPicture& tile, int left, int top) {
     for (int y = 0; y < tile.height; ++y) {
         std::copy_n(&tile.pixels[static_cast<std::size_t>(y) * tile.width * 3], tile.width * 3,
                     &sheet.pixels[((static_cast<std::size_t>(top) + y) * sheet.width + left) * 3]);
@@ -63,14 +63,14 @@ ContactSheet::ContactSheet(int frameWidth, int frameHeight)
     : tileWidth(std::min(widestTile, frameWidth)),
       tileHeight(std::max(1, (std::min(widestTile, frameWidth) * frameHeight + frameWidth / 2) / frameWidth)) {}
 
-void ContactSheet::addFrame(long long frame, int fps, const RgbPicture& picture) {
+void ContactSheet::addFrame(long long frame, int fps, const BgrPicture& picture) {
     tiles[static_cast<int>(frame / fps)] = shrink(picture, tileWidth, tileHeight);
 }
 
-RgbPicture ContactSheet::compose() const {
+BgrPicture ContactSheet::compose() const {
     const int rows = (tileCount + columns - 1) / columns;
     const int cellHeight = tileHeight + labelStrip;
-    RgbPicture sheet;
+    BgrPicture sheet;
     sheet.width = columns * tileWidth + (columns + 1) * margin;
     sheet.height = rows * cellHeight + (rows + 1) * margin;
     sheet.pixels.assign(static_cast<std::size_t>(sheet.width) * sheet.height * 3, background);

@@ -13,13 +13,13 @@ class ContactSheet {
 public:
     ContactSheet(int frameWidth, int frameHeight);
 
-    void addFrame(long long frame, int fps, const RgbPicture& picture);
+    void addFrame(long long frame, int fps, const BgrPicture& picture);
     bool empty() const { return tiles.empty(); }
     // The grid, with a cell for every tile of the show whether it was reached or not.
-    RgbPicture compose() const;
+    BgrPicture compose() const;
 
 private:
     int tileWidth;
     int tileHeight;
-    std::map<int, RgbPicture> tiles;  // by seconds
+    std::map<int, BgrPicture> tiles;  // by seconds
 };

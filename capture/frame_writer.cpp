@@ -6,7 +6,7 @@
 
 namespace {
 
-bool savePngFrame(const RgbPicture& picture, const std::string& folder, long long number, std::string* error) {
+bool savePngFrame(const BgrPicture& picture, const std::string& folder, long long number, std::string* error) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%05lld.png", number);
     PendingFile file;
@@ -26,7 +26,9 @@ FrameWriter::~FrameWriter() { finish(); }
 
 void FrameWriter::push(RecordedFrame frame) {
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [this] { return queue.size() < capacity; });
+    const std::size_t bytes = frame.picture.pixels.size();
+    changed.wait(lock, [&] { return queue.empty() || (queue.size() < capacity && queuedBytes + bytes <= byteBudget); });
+    queuedBytes += bytes;
     queue.push_back(std::move(frame));
     changed.notify_all();
 }
@@ -54,6 +56,7 @@ void FrameWriter::run() {
             if (queue.empty()) return;
             frame = std::move(queue.front());
             queue.pop_front();
+            queuedBytes -= frame.picture.pixels.size();
         }
         changed.notify_all();
         // After a failure the queue is still drained, so the program's thread never waits on it.

@@ -18,7 +18,7 @@
 
 struct RecordedFrame {
     long long number = 0;
-    RgbPicture picture;        // empty when no output shows this frame
+    BgrPicture picture;        // empty when no output shows this frame
     std::vector<float> sound;  // the frame's stretch of the sound track, for frames of the video
     bool toVideo = false;
     bool toStill = false;
@@ -42,7 +42,7 @@ public:
     FrameWriter(const FrameWriter&) = delete;
     FrameWriter& operator=(const FrameWriter&) = delete;
 
-    // Hands a frame over; waits while the queue is full.
+    // Hands a frame over; waits while the queue is full (by frames or by bytes).
     void push(RecordedFrame frame);
     // Writes everything queued and ends the thread.
     void finish();
@@ -56,12 +56,16 @@ private:
     void write(const RecordedFrame& frame);
     void fail(const std::string& message);
 
+    // A few frames smooth out the encoder's uneven pace; at 3840x2160 one frame is 25 MB, and the
+    // queue holds one there, so that tool and encoder together stay under 1 GiB.
     static constexpr std::size_t capacity = 3;
+    static constexpr std::size_t byteBudget = 24u << 20;
 
     FrameOutputs outputs;
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<RecordedFrame> queue;
+    std::size_t queuedBytes = 0;  // the queued pictures' pixels
     bool closing = false;
     std::atomic<bool> failure{false};
     std::string message;  // guarded by mutex

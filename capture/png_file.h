@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-// An RGB picture, 8 bits per channel, rows from the top.
-struct RgbPicture {
+// A picture, 8 bits per channel in blue, green, red order (the framebuffer's own, so reading it
+// back and converting it for the video cost least), rows from the top.
+struct BgrPicture {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels;
@@ -14,4 +15,4 @@ struct RgbPicture {
 
 // Writes the picture as a PNG file at `path`, replacing what is there. Call from one thread at a
 // time, and only once the program has loaded its textures (the library keeps one current image).
-bool savePng(const RgbPicture& picture, const std::string& path);
+bool savePng(const BgrPicture& picture, const std::string& path);

@@ -32,7 +32,7 @@ const Glyph* glyphOf(char character) {
     return nullptr;
 }
 
-void paintBlock(RgbPicture& picture, int left, int top, int scale, std::uint8_t colour) {
+void paintBlock(BgrPicture& picture, int left, int top, int scale, std::uint8_t colour) {
     for (int y = top; y < top + scale; ++y) {
         for (int x = left; x < left + scale; ++x) {
             if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) continue;
@@ -44,7 +44,7 @@ void paintBlock(RgbPicture& picture, int left, int top, int scale, std::uint8_t 
 
 }  // namespace
 
-void paintLabel(RgbPicture& picture, const std::string& text, int x, int y, int scale, std::uint8_t colour) {
+void paintLabel(BgrPicture& picture, const std::string& text, int x, int y, int scale, std::uint8_t colour) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const Glyph* glyph = glyphOf(text[i]);
         if (!glyph) continue;

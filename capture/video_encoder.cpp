@@ -1,14 +1,24 @@
 // Two ffmpeg runs: H.264 from raw frames on stdin, then a copy of that stream with the sound
 // encoded as AAC. Keeping the sound out of the first run means no pipe can stall on the other.
+//
+// The settings were chosen by measuring the show (scripts/bench prints the figures): the encoder
+// and the show's rendering share two cores, so the encoder's CPU time decides how soon the video
+// is done. The superfast preset with the macroblock tree and a 10-frame lookahead put back costs
+// about 40 % less than veryfast at crf 20 and, at crf 19, gives a higher SSIM against the rendered
+// frames at 1.4 times the size. One encoder thread costs the least CPU time and memory (the
+// renderer keeps the other core busy); more threads would hold more frames and take a 3840x2160
+// capture past 1 GiB. Frames come as BGR, which ffmpeg turns into 4:2:0 with a direct
+// conversion, cheaper than its general scaler's path from RGB and as faithful.
 
 #include "capture/video_encoder.h"
 
 bool VideoEncoder::start(const WorkFolder& workFolder, int width, int height, int fps, std::string* error) {
     work = &workFolder;
     const std::vector<std::string> arguments = {
-        "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24",
+        "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "bgr24",
         "-video_size", std::to_string(width) + "x" + std::to_string(height), "-framerate", std::to_string(fps),
-        "-i", "pipe:0", "-an", "-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-pix_fmt", "yuv420p",
+        "-i", "pipe:0", "-an", "-c:v", "libx264", "-preset", "superfast", "-x264-params", "mbtree=1:rc-lookahead=10",
+        "-threads", "1", "-crf", "19", "-pix_fmt", "yuv420p",
         "-f", "mp4", "-y", work->file("picture.mp4")};
     return picture.start(arguments, true, work->file("picture.log"), error);
 }

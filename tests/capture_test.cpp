@@ -379,6 +379,100 @@ TEST(CaptureToMp4, ThreeSecondsGiveH264AndAacWithEveryFrame) {
     expectPlayableMp4("videos/clip.mp4", 31, 10);  // t = 0 .. 3.0 s, the frame at 3.0 s included
 }
 
+// The MP4's frames decoded, each as RGB rows from the top.
+std::vector<Picture> decodeVideo(const std::string& path, int width, int height) {
+    const std::string raw = "decoded.rgb";
+    const std::string command = "ffmpeg -v error -nostdin -i '" + path + "' -f rawvideo -pix_fmt rgb24 -y " + raw;
+    std::vector<Picture> frames;
+    if (std::system(command.c_str()) != 0) return frames;
+    const std::string bytes = readFile(raw);
+    fs::remove(raw);
+    const std::size_t frameBytes = std::size_t(width) * height * 3;
+    for (std::size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
+        frames.push_back(Picture{width, height, std::vector<std::uint8_t>(bytes.begin() + at, bytes.begin() + at + frameBytes)});
+    }
+    return frames;
+}
+
+double meanDifference(const Picture& a, const Picture& b) {
+    if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 255.0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.rgb.size(); ++i) sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+    return sum / a.rgb.size();
+}
+
+Picture upsideDown(const Picture& picture) {
+    Picture flipped = picture;
+    const std::size_t row = std::size_t(picture.width) * 3;
+    for (int y = 0; y < picture.height; ++y) {
+        std::copy_n(&picture.rgb[y * row], row, &flipped.rgb[(picture.height - 1 - y) * row]);
+    }
+    return flipped;
+}
+
+Picture redAndBlueSwapped(const Picture& picture) {
+    Picture swapped = picture;
+    for (std::size_t i = 0; i + 2 < swapped.rgb.size(); i += 3) std::swap(swapped.rgb[i], swapped.rgb[i + 2]);
+    return swapped;
+}
+
+// The frames are read back in the framebuffer's own channel order and handed to the encoder as
+// such: the video must still show each rendered frame, in its place, upright, in its colours.
+TEST(CaptureToMp4, EveryFrameIsItsRenderedFrameInOrderUprightAndInItsColours) {
+    TemporaryWorkingDirectory work;
+    const std::vector<std::string> common{"--show", bundledShow, "--size", "320x180", "--fps", "10", "--from", "20",
+                                          "--to", "23"};
+    std::vector<std::string> toFrames = common, toVideo = common;
+    toFrames.insert(toFrames.end(), {"--frames", "frames"});
+    toVideo.insert(toVideo.end(), {"--out", "clip.mp4"});
+    const ToolRun framesRun = runTool(toFrames);
+    ASSERT_EQ(framesRun.exitCode, 0) << framesRun.err;
+    const ToolRun videoRun = runTool(toVideo);
+    ASSERT_EQ(videoRun.exitCode, 0) << videoRun.err;
+
+    std::vector<Picture> rendered;
+    for (int n = 200; n <= 230; ++n) rendered.push_back(loadPng(framePath("frames", n)));
+    const std::vector<Picture> decoded = decodeVideo("clip.mp4", 320, 180);
+    ASSERT_EQ(decoded.size(), rendered.size());
+    for (std::size_t k = 0; k < decoded.size(); ++k) {
+        SCOPED_TRACE("frame " + std::to_string(200 + k));
+        const double own = meanDifference(decoded[k], rendered[k]);
+        // Halving the colour's resolution costs about 8 levels on average at this size: the show's
+        // neon lines are a few pixels wide.
+        EXPECT_LT(own, 12.0) << "the video frame is its rendered frame, but for the encoding";
+        for (std::size_t other = 0; other < rendered.size(); ++other) {
+            if (other == k) continue;
+            EXPECT_LT(own, meanDifference(decoded[k], rendered[other])) << "against frame " << 200 + other;
+        }
+        EXPECT_GT(meanDifference(decoded[k], upsideDown(rendered[k])), 2 * own + 4.0) << "the picture is not symmetric";
+        EXPECT_GT(meanDifference(decoded[k], redAndBlueSwapped(rendered[k])), 2 * own + 4.0) << "nor grey";
+    }
+}
+
+// A show of one known colour, red over green over blue: the still's pixels and the video's keep
+// each channel in its place.
+TEST(CaptureOfColouredShow, StillAndVideoKeepRedGreenAndBlue) {
+    TemporaryWorkingDirectory work;
+    ASSERT_TRUE(writeBoxShow(work.path() + "/show", {4.0f, 2.0f, 0.5f}));
+    fs::copy_file(bundledShow + "/vortiq.ogg", "show/vortiq.ogg");
+    const ToolRun still = runTool({"--show", "show", "--size", "64x36", "--fps", "4", "--still", "10", "--out", "still.png"});
+    ASSERT_EQ(still.exitCode, 0) << still.err;
+    const ToolRun video = runTool({"--show", "show", "--size", "64x36", "--fps", "4", "--from", "10", "--to", "11", "--out",
+                                   "clip.mp4"});
+    ASSERT_EQ(video.exitCode, 0) << video.err;
+
+    const Picture picture = loadPng("still.png");
+    ASSERT_EQ(picture.width, 64);
+    const std::uint8_t* pixel = picture.at(0, 0);
+    EXPECT_GT(pixel[0], 150);
+    EXPECT_GT(pixel[0], pixel[1] + 50);
+    EXPECT_GT(pixel[1], pixel[2] + 50);
+    EXPECT_EQ(picture.maximum(), pixel[0]) << "every pixel is the box's colour";
+    const std::vector<Picture> decoded = decodeVideo("clip.mp4", 64, 36);
+    ASSERT_EQ(decoded.size(), 5u);
+    for (const Picture& frame : decoded) EXPECT_LT(meanDifference(frame, picture), 3.0);
+}
+
 // Under a terminal the progress line counts frames; Ctrl+C then ends the show through its own
 // loop, and the video written so far is finished and plays.
 TEST(CaptureToMp4, CtrlCKeepsAPlayableVideoOfTheFramesSoFar) {
