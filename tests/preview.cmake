@@ -10,7 +10,7 @@ target_compile_definitions(preview_test PRIVATE VORTIQ_VERSION="${PROJECT_VERSIO
 add_dependencies(preview_test vortiq-preview vortiq-capture show_scene show_music)
 
 vortiq_test(preview_reload_test
-  SOURCES preview_reload_test.cpp preview_support.cpp bad_input_cases.cpp support/box_show.cpp
+  SOURCES preview_reload_test.cpp preview_files.cpp preview_support.cpp bad_input_cases.cpp support/box_show.cpp
           support/child_program.cpp support/private_x_server.cpp support/test_images.cpp support/x_screen.cpp
           windows/screen.cpp
   LIBS vortiq_scene_writer vortiq_fbx_binary X11 Xtst PkgConfig::DevIL PkgConfig::SNDFILE

@@ -3,13 +3,12 @@
 // are named in the title until a good file comes; and reloads leave nothing behind.
 
 #include "tests/bad_input_cases.h"
+#include "tests/preview_files.h"
 #include "tests/preview_support.h"
 #include "tests/support/box_show.h"
-#include "tests/support/test_images.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +16,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -26,47 +24,11 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr int rate = 44100;
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Written in place, as an editor saving over the file does.
-void writeOver(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // The scene file of a box show of the given colour.
 std::string boxScene(const fs::path& scratch, sceneWriter::Vec3 ambient) {
     fs::remove_all(scratch);
     writeBoxShow(scratch.string(), ambient);
     return readBytes(scratch / "scene.fbx");
-}
-
-std::string pngOf(int side, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    Pixels pixels;
-    for (int i = 0; i < side * side; ++i) pixels.insert(pixels.end(), {r, g, b});
-    return pngBytes(static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side), pixels, side);
-}
-
-// Music whose every moment is its own: a tone sweeping up from 200 Hz, as 16-bit WAV.
-std::string sweepBytes(const fs::path& scratch) {
-    const std::string path = (scratch / "sweep.wav").string();
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) return {};
-    std::vector<float> samples(static_cast<size_t>(94 * rate));
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double t = static_cast<double>(i) / rate;
-        samples[i] = static_cast<float>(0.4 * std::sin(2 * M_PI * (200.0 * t + 5.0 * t * t)));
-    }
-    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
-    return readBytes(path);
 }
 
 // A scene of the bad-input table, made where its maker makes it: in the current folder.
@@ -84,26 +46,6 @@ std::string hostileScene(const fs::path& scratch, const std::string& name) {
     return {};
 }
 
-// The box is lit by the global ambient light alone, a fifth of full: its colours are dim.
-enum class Hue { red, green, blue, grey };
-
-bool looks(const std::vector<double>& colour, Hue hue) {
-    const double r = colour[0], g = colour[1], b = colour[2];
-    switch (hue) {
-    case Hue::red: return r > 20 && r > 2 * g && r > 2 * b;
-    case Hue::green: return g > 20 && g > 2 * r && g > 2 * b;
-    case Hue::blue: return b > 20 && b > 2 * r && b > 2 * g;
-    case Hue::grey: return r > 20 && std::max({r, g, b}) < 1.2 * std::min({r, g, b});
-    }
-    return false;
-}
-
-std::string describe(const std::vector<double>& colour) {
-    std::ostringstream text;
-    text << "mean colour " << colour[0] << ", " << colour[1] << ", " << colour[2];
-    return text.str();
-}
-
 // Waits until the picture has the hue; the seconds it took, or -1.
 double waitForHue(const PreviewSession& preview, Hue hue, double limit = 20.0) {
     const auto begin = Clock::now();
@@ -119,31 +61,6 @@ bool waitForTitleWithout(const PreviewSession& preview, const std::string& text,
     while (Clock::now() - begin < std::chrono::duration<double>(limit)) {
         if (preview.title().text.find(text) == std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-size_t countLines(const fs::path& path, const std::string& text) {
-    std::ifstream in(path);
-    size_t count = 0;
-    for (std::string line; std::getline(in, line);) count += line.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
-std::string lastLine(const fs::path& path, const std::string& text) {
-    std::ifstream in(path);
-    std::string last;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find(text) != std::string::npos) last = line;
-    }
-    return last;
-}
-
-bool waitForLines(const fs::path& path, const std::string& text, size_t count, double limit = 30.0) {
-    const auto begin = Clock::now();
-    while (Clock::now() - begin < std::chrono::duration<double>(limit)) {
-        if (countLines(path, text) >= count) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
 }

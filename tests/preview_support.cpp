@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -109,6 +110,23 @@ int PreviewSession::finish() {
     const int code = program->waitForExit(30.0);
     program.reset();
     return code;
+}
+
+bool looks(const std::vector<double>& colour, Hue hue) {
+    const double r = colour[0], g = colour[1], b = colour[2];
+    switch (hue) {
+    case Hue::red: return r > 20 && r > 2 * g && r > 2 * b;
+    case Hue::green: return g > 20 && g > 2 * r && g > 2 * b;
+    case Hue::blue: return b > 20 && b > 2 * r && b > 2 * g;
+    case Hue::grey: return r > 20 && std::max({r, g, b}) < 1.2 * std::min({r, g, b});
+    }
+    return false;
+}
+
+std::string describe(const std::vector<double>& colour) {
+    std::ostringstream text;
+    text << "mean colour " << colour[0] << ", " << colour[1] << ", " << colour[2];
+    return text.str();
 }
 
 namespace {

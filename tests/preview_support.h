@@ -50,6 +50,12 @@ private:
     XWindow window = 0;
 };
 
+// The box shows of the reload tests are lit by the global ambient light alone, a fifth of full:
+// their colours are dim. Whether a mean colour has the hue, and the colour in words.
+enum class Hue { red, green, blue, grey };
+bool looks(const std::vector<double>& colour, Hue hue);
+std::string describe(const std::vector<double>& colour);
+
 // The capture tool's frames of the show in `folder`, at the size and 60 frames a second, from
 // `from` to `to` seconds (`frames` collects them), or its one still at `still`.
 bool captureFrames(const std::string& folder, int width, int height, double from, double to, const std::string& frames);

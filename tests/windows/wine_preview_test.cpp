@@ -1,8 +1,12 @@
 // vortiq-preview.exe from the zip under Wine: keys reach the capture tool's frames with the music
-// at the picture's time, and a scene saved over the one shown, cut short, then good again, is
-// reloaded at the same time with the last good show kept in between. Inside Wine's desktop the
-// title cannot be read from outside, so the preview tells its titles on standard error.
+// at the picture's time; a scene or a texture saved over the one shown, broken, then good again,
+// is reloaded at the same time with the last good show kept in between; new music plays at the
+// picture's time; and a hundred reloads leave the memory and GL objects where the first left them.
+// Inside Wine's desktop the title cannot be read from outside, so the preview tells its titles on
+// standard error.
 
+#include "tests/preview_files.h"
+#include "tests/preview_support.h"
 #include "tests/support/box_show.h"
 #include "tests/windows/screen.h"
 #include "tests/windows/windows_program.h"
@@ -10,7 +14,6 @@
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
@@ -29,22 +32,17 @@ constexpr int rate = 44100;
 constexpr long long bufferFrames = 1024;
 constexpr double sameFrame = 6.0;
 
-std::string clockText(double seconds) {
-    const long long millis = std::llround(seconds * 1000.0);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld.%03lld", millis / 60000, millis / 1000 % 60, millis % 1000);
-    return text;
-}
-
 class WinePreview {
 public:
-    WinePreview(const std::string& programFolder, const std::vector<std::string>& arguments, const std::string& work)
+    WinePreview(const std::string& programFolder, const std::vector<std::string>& arguments, const std::string& work,
+                const std::vector<std::string>& asked = {})
         : errors(work + "/preview-errors.txt"), recording(work + "/preview-sound.raw") {
         std::vector<std::string> command = {"wine", programFolder + "/vortiq-preview.exe"};
         command.insert(command.end(), arguments.begin(), arguments.end());
         std::vector<std::string> environment = wineSessionEnvironment();
         environment.insert(environment.end(), {"VORTIQ_PREVIEW_TELL_TITLES=1", "SDL_AUDIODRIVER=disk",
                                                "SDL_DISKAUDIOFILE=" + windowsPath(recording)});
+        environment.insert(environment.end(), asked.begin(), asked.end());
         program = std::make_unique<ChildProgram>(command, programFolder, environment, "", errors);
     }
 
@@ -66,10 +64,40 @@ public:
         return false;
     }
 
-    double time() const {
-        int minutes = 0, seconds = 0, millis = 0;
-        if (std::sscanf(title().c_str(), "vortiq-preview %d:%d.%d", &minutes, &seconds, &millis) != 3) return -1.0;
-        return minutes * 60.0 + seconds + millis / 1000.0;
+    bool waitForTitleWithout(const std::string& text, double seconds = 30.0) const {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        do {
+            if (title().find(text) == std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    double time() const { return readPreviewTitle(title()).time; }
+
+    bool waitForTime(double seconds, double limit = 30.0) const {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(limit);
+        do {
+            if (time() >= seconds) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    // The resident memory in KiB of the Linux process Wine runs the program in: the one started,
+    // which Wine's loader turns into the program, or a child of it running the program.
+    long residentKiB() const {
+        const std::string self = std::to_string(program->processId());
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string pid = entry.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            const std::string status = readBytes(entry.path() / "status");
+            const bool ours = pid == self || status.find("\nPPid:\t" + self + "\n") != std::string::npos;
+            if (!ours || readBytes(entry.path() / "cmdline").find("vortiq-preview.exe") == std::string::npos) continue;
+            const size_t at = status.find("VmRSS:");
+            if (at != std::string::npos) return std::stol(status.substr(at + 6));
+        }
+        return -1;
     }
 
     void press(const XScreen& screen, unsigned long keySym, int times = 1) const {
@@ -113,28 +141,28 @@ Picture frameAt(const std::string& frames, double seconds) {
     return loadPng(frames + name);
 }
 
-std::vector<float> readSamples(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    std::vector<float> samples(static_cast<size_t>(in.tellg()) / sizeof(float));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
-    return samples;
-}
+// The recorded frames compared with the music, and where in the music they were found.
+constexpr size_t matched = 2048;
+struct Match {
+    long long frame = -1;
+    double error = 1.0;  // mean difference of a sample
+};
 
-std::vector<float> decodeMusic(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return {};
-    std::vector<float> read(static_cast<size_t>(info.frames) * info.channels);
-    sf_readf_float(file, read.data(), info.frames);
-    sf_close(file);
-    std::vector<float> stereo;
-    for (sf_count_t i = 0; i < info.frames; ++i) {
-        stereo.push_back(read[static_cast<size_t>(i * info.channels)]);
-        stereo.push_back(read[static_cast<size_t>(i * info.channels + info.channels - 1)]);
+// Where in `music` the `matched` recorded frames from `from` best fit, the music's frames `first`
+// to `last` tried.
+Match findInMusic(const std::vector<float>& sound, size_t from, const std::vector<float>& music, long long first,
+                  long long last) {
+    Match best;
+    const size_t samples = matched * 2;
+    for (long long candidate = std::max(0LL, first); candidate <= last; ++candidate) {
+        if ((static_cast<size_t>(candidate) + matched) * 2 > music.size()) break;
+        double sum = 0.0;
+        for (size_t i = 0; i < samples && sum < best.error * samples; ++i) {
+            sum += std::fabs(sound[from * 2 + i] - music[static_cast<size_t>(candidate) * 2 + i]);
+        }
+        if (sum / samples < best.error) best = {candidate, sum / samples};
     }
-    return stereo;
+    return best;
 }
 
 class WinePreviewTest : public testing::Test {
@@ -165,26 +193,13 @@ std::vector<double> centreColour(const XScreen& screen) {
     return mean;
 }
 
-bool greenish(const std::vector<double>& c) { return c[1] > 20 && c[1] > 2 * c[0] && c[1] > 2 * c[2]; }
-bool greyish(const std::vector<double>& c) { return c[0] > 20 && std::max({c[0], c[1], c[2]}) < 1.2 * std::min({c[0], c[1], c[2]}); }
-
-bool waitForColour(const XScreen& screen, bool (*wanted)(const std::vector<double>&), double seconds = 30.0) {
+bool waitForColour(const XScreen& screen, Hue hue, double seconds = 30.0) {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     do {
-        if (wanted(centreColour(screen))) return true;
+        if (looks(centreColour(screen), hue)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (Clock::now() < deadline);
     return false;
-}
-
-void writeOver(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -241,26 +256,16 @@ TEST_F(WinePreviewTest, KeysReachTheCaptureToolsFramesAndTheMusicStartsAtThePict
     }
 
     const std::vector<float> music = decodeMusic(zip.programFolder + "/vortiq.ogg");
-    const std::vector<float> sound = readSamples(preview.recording);
+    const std::vector<float> sound = readRecording(preview.recording);
     size_t start = 0;
     while (start * 2 + 1 < sound.size() && sound[start * 2] == 0.0f && sound[start * 2 + 1] == 0.0f) ++start;
-    ASSERT_LT((start + 4096) * 2, sound.size()) << "no music was recorded";
+    ASSERT_LT((start + matched) * 2, sound.size()) << "no music was recorded";
     const long long expected = std::llround(66.05 * rate);
-    long long found = -1;
-    double error = 1.0;
-    for (long long candidate = expected - 4 * bufferFrames; candidate <= expected + 4 * bufferFrames; ++candidate) {
-        double sum = 0.0;
-        for (size_t i = 0; i < 4096 && sum < error * 4096; ++i) {
-            sum += std::fabs(sound[start * 2 + i] - music[static_cast<size_t>(candidate) * 2 + i]);
-        }
-        if (sum / 4096 < error) {
-            error = sum / 4096;
-            found = candidate;
-        }
-    }
-    std::printf("under Wine the music started at frame %lld for the picture's %lld (error %.6f)\n", found, expected, error);
-    EXPECT_LT(error, 1e-3);
-    EXPECT_LE(std::llabs(found - expected), bufferFrames);
+    const Match found = findInMusic(sound, start, music, expected - 4 * bufferFrames, expected + 4 * bufferFrames);
+    std::printf("under Wine the music started at frame %lld for the picture's %lld (error %.6f)\n", found.frame, expected,
+                found.error);
+    EXPECT_LT(found.error, 1e-3);
+    EXPECT_LE(std::llabs(found.frame - expected), bufferFrames);
 }
 
 TEST_F(WinePreviewTest, ASceneSavedOverTheShownOneIsShownAndABrokenOneKeepsTheLastGood) {
@@ -269,14 +274,14 @@ TEST_F(WinePreviewTest, ASceneSavedOverTheShownOneIsShownAndABrokenOneKeepsTheLa
     fs::copy_file(zip.programFolder + "/vortiq.ogg", show / "vortiq.ogg");
     WinePreview preview(zip.programFolder, {"--at", "30", "--size", "384x216", windowsPath(show.string())}, zip.work);
     ASSERT_TRUE(preview.waitForTitle("playing", 60.0)) << preview.title();
-    ASSERT_TRUE(waitForColour(screen, greyish));
+    ASSERT_TRUE(waitForColour(screen, Hue::grey));
 
     const fs::path scratch = fs::path(zip.work) / "scratch";
     ASSERT_TRUE(writeBoxShow(scratch.string(), {0.2f, 1.0f, 0.2f}));
     const std::string green = readBytes(scratch / "scene.fbx");
     const double before = preview.time();
     writeOver(show / "scene.fbx", green);
-    ASSERT_TRUE(waitForColour(screen, greenish));
+    ASSERT_TRUE(waitForColour(screen, Hue::green));
     EXPECT_GT(preview.time(), before);
 
     preview.press(screen, XK_space);
@@ -284,12 +289,120 @@ TEST_F(WinePreviewTest, ASceneSavedOverTheShownOneIsShownAndABrokenOneKeepsTheLa
     const double stopped = preview.time();
     writeOver(show / "scene.fbx", green.substr(0, green.size() / 2));
     ASSERT_TRUE(preview.waitForTitle(" - scene.fbx: ")) << preview.title();
-    EXPECT_TRUE(greenish(centreColour(screen)));
+    EXPECT_TRUE(looks(centreColour(screen), Hue::green)) << describe(centreColour(screen));
 
     ASSERT_TRUE(writeBoxShow(scratch.string(), {1.0f, 1.0f, 1.0f}));
     writeOver(show / "scene.fbx", readBytes(scratch / "scene.fbx"));
-    ASSERT_TRUE(waitForColour(screen, greyish));
+    ASSERT_TRUE(waitForColour(screen, Hue::grey));
     EXPECT_EQ(preview.title().find("scene.fbx"), std::string::npos) << preview.title();
     EXPECT_EQ(preview.time(), stopped);
     EXPECT_EQ(preview.finish(screen), 0);
+}
+
+TEST_F(WinePreviewTest, ATextureSavedOverTheShownOneIsShownAndABrokenOneKeepsTheLastGood) {
+    const fs::path show = fs::path(zip.work) / "show";
+    ASSERT_TRUE(writeBoxShow(show.string(), {1.0f, 1.0f, 1.0f}));
+    fs::copy_file(zip.programFolder + "/vortiq.ogg", show / "vortiq.ogg");
+    WinePreview preview(zip.programFolder, {"--paused", "--at", "30", "--size", "384x216", windowsPath(show.string())},
+                        zip.work);
+    ASSERT_TRUE(preview.waitForTitle("00:30.000 paused", 60.0)) << preview.title();
+    ASSERT_TRUE(waitForColour(screen, Hue::grey)) << describe(centreColour(screen));
+
+    writeOver(show / "textures/white.png", pngOf(4, 255, 0, 0));
+    ASSERT_TRUE(waitForColour(screen, Hue::red)) << describe(centreColour(screen));
+
+    // Caught half-written, or no image at all: the title names the texture, the red box stays.
+    const std::string green = pngOf(64, 0, 255, 0);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } broken[] = {{"cut short", green.substr(0, green.size() / 2)}, {"not an image", "no picture in here\n"}};
+    size_t kept = 0;
+    for (const auto& file : broken) {
+        writeOver(show / "textures/white.png", file.bytes);
+        ASSERT_TRUE(waitForLines(preview.errors, "kept the last good scene", ++kept)) << file.what;
+        ASSERT_TRUE(preview.waitForTitle(" - textures/white.png: ")) << file.what << ": " << preview.title();
+        EXPECT_TRUE(looks(centreColour(screen), Hue::red)) << file.what << ": " << describe(centreColour(screen));
+    }
+
+    writeOver(show / "textures/white.png", green);
+    ASSERT_TRUE(waitForColour(screen, Hue::green)) << describe(centreColour(screen));
+    ASSERT_TRUE(preview.waitForTitleWithout("textures/white.png")) << preview.title();
+    EXPECT_EQ(preview.title().rfind("vortiq-preview 00:30.000 paused", 0), 0u) << "a reload moved the paused clock";
+    EXPECT_EQ(preview.finish(screen), 0);
+}
+
+TEST_F(WinePreviewTest, MusicSavedOverThePlayingOneIsHeardAtThePicturesTime) {
+    const fs::path show = fs::path(zip.work) / "show";
+    ASSERT_TRUE(writeBoxShow(show.string(), {1.0f, 1.0f, 1.0f}));
+    fs::copy_file(zip.programFolder + "/vortiq.ogg", show / "vortiq.ogg");
+    WinePreview preview(zip.programFolder, {"--at", "40", "--size", "384x216", windowsPath(show.string())}, zip.work);
+    ASSERT_TRUE(preview.waitForTitle("playing", 60.0)) << preview.title();
+
+    writeOver(show / "vortiq.ogg", std::string(20000, '\x5a'));
+    ASSERT_TRUE(preview.waitForTitle(" - vortiq.ogg: ")) << preview.title();
+    const fs::path scratch = fs::path(zip.work) / "scratch";
+    fs::create_directories(scratch);
+    const std::string sweep = sweepBytes(scratch);
+    ASSERT_FALSE(sweep.empty());
+    writeOver(show / "vortiq.ogg", sweep);
+    ASSERT_TRUE(preview.waitForTitleWithout("vortiq.ogg")) << preview.title();
+    const double reloaded = preview.time();
+    ASSERT_TRUE(preview.waitForTime(reloaded + 1.5));
+    preview.press(screen, XK_space);
+    ASSERT_TRUE(preview.waitForTitle("paused"));
+    const double stopped = preview.time();
+    EXPECT_EQ(preview.finish(screen), 0);
+
+    // The last music recorded, up to the pause, is the new file's and ends at the paused picture's time.
+    const std::vector<float> music = decodeMusic((scratch / "sweep.wav").string());
+    const std::vector<float> sound = readRecording(preview.recording);
+    size_t end = sound.size() / 2;
+    while (end > 0 && sound[end * 2 - 2] == 0.0f && sound[end * 2 - 1] == 0.0f) --end;
+    ASSERT_GT(end, matched) << "no music was recorded";
+    const Match found = findInMusic(sound, end - matched, music, std::llround(reloaded * rate),
+                                    std::llround((stopped + 1.0) * rate));
+    const long long endFrame = found.frame + static_cast<long long>(matched);
+    const long long expected = std::llround(stopped * rate);
+    std::printf("under Wine the new music was reloaded at %.3f s; the last heard ends at its frame %lld for the paused "
+                "picture's %lld (error %.6f)\n", reloaded, endFrame, expected, found.error);
+    EXPECT_LT(found.error, 1e-3);
+    EXPECT_LE(std::llabs(endFrame - expected), 2 * bufferFrames);
+}
+
+TEST_F(WinePreviewTest, AHundredReloadsLeaveMemoryAndGlObjectsWhereTheFirstLeftThem) {
+    const fs::path show = fs::path(zip.work) / "show";
+    ASSERT_TRUE(writeBoxShow(show.string(), {1.0f, 1.0f, 1.0f}));
+    fs::copy_file(zip.programFolder + "/vortiq.ogg", show / "vortiq.ogg");
+    // Textures large enough that one kept per reload would show in the memory.
+    writeOver(show / "textures/white.png", pngOf(512, 255, 255, 255));
+    WinePreview preview(zip.programFolder, {"--paused", "--size", "384x216", windowsPath(show.string())}, zip.work,
+                        {"VORTIQ_PREVIEW_COUNT_GL_OBJECTS=1"});
+    ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", 1, 60.0));
+    ASSERT_TRUE(preview.waitForTitle("paused"));
+    preview.press(screen, XK_r);
+    ASSERT_TRUE(waitForLines(preview.errors, "vortiq.ogg loaded", 2));
+    const std::string first = lastLine(preview.errors, "scene.fbx loaded");
+    const long firstMemory = preview.residentKiB();
+    long halfwayMemory = 0;
+    for (size_t reloads = 2; reloads <= 100; ++reloads) {
+        preview.press(screen, XK_r);
+        ASSERT_TRUE(waitForLines(preview.errors, "vortiq.ogg loaded", reloads + 1)) << "reload " << reloads;
+        if (reloads == 50) halfwayMemory = preview.residentKiB();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string last = lastLine(preview.errors, "scene.fbx loaded");
+    const long lastMemory = preview.residentKiB();
+    EXPECT_EQ(preview.finish(screen), 0);
+
+    auto objects = [](const std::string& line) { return line.substr(line.find("GL objects")); };
+    std::printf("under Wine after the first reload: %ld KiB, %s\nafter the fiftieth:     %ld KiB\n"
+                "after the hundredth:    %ld KiB, %s\n",
+                firstMemory, objects(first).c_str(), halfwayMemory, lastMemory, objects(last).c_str());
+    ASSERT_GT(firstMemory, 0) << "no process of Wine's runs vortiq-preview.exe";
+    ASSERT_NE(first.find("GL objects: 1 textures"), std::string::npos) << first;
+    EXPECT_EQ(objects(last), objects(first));
+    // One 512 x 512 texture kept per reload would be 75 MiB by now in its image alone.
+    EXPECT_LT(lastMemory - firstMemory, 32 * 1024);
+    EXPECT_LT(lastMemory - halfwayMemory, 2 * 1024);
 }

@@ -1,0 +1,73 @@
+#include "tests/preview_files.h"
+
+#include "tests/support/test_images.h"
+
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeOver(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string pngOf(int side, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    Pixels pixels;
+    for (int i = 0; i < side * side; ++i) pixels.insert(pixels.end(), {r, g, b});
+    return pngBytes(static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side), pixels, side);
+}
+
+std::string sweepBytes(const fs::path& scratch) {
+    constexpr int rate = 44100;
+    const std::string path = (scratch / "sweep.wav").string();
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) return {};
+    std::vector<float> samples(static_cast<size_t>(94 * rate));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        samples[i] = static_cast<float>(0.4 * std::sin(2 * M_PI * (200.0 * t + 5.0 * t * t)));
+    }
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+    return readBytes(path);
+}
+
+size_t countLines(const fs::path& path, const std::string& text) {
+    std::ifstream in(path);
+    size_t count = 0;
+    for (std::string line; std::getline(in, line);) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+std::string lastLine(const fs::path& path, const std::string& text) {
+    std::ifstream in(path);
+    std::string last;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(text) != std::string::npos) last = line;
+    }
+    return last;
+}
+
+bool waitForLines(const fs::path& path, const std::string& text, size_t count, double limit) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    do {
+        if (countLines(path, text) >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
