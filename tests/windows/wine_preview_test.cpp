@@ -348,26 +348,59 @@ TEST_F(WinePreviewTest, MusicSavedOverThePlayingOneIsHeardAtThePicturesTime) {
     writeOver(show / "vortiq.ogg", sweep);
     ASSERT_TRUE(preview.waitForTitleWithout("vortiq.ogg")) << preview.title();
     const double reloaded = preview.time();
-    ASSERT_TRUE(preview.waitForTime(reloaded + 1.5));
+    ASSERT_TRUE(preview.waitForTime(reloaded + 0.5));
+
+    // Paused until the recording holds silence after the music, then played on from the paused time.
     preview.press(screen, XK_space);
     ASSERT_TRUE(preview.waitForTitle("paused"));
     const double stopped = preview.time();
+    const auto silentFrom = fs::file_size(preview.recording) + 2 * bufferFrames * 2 * sizeof(float);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (fs::file_size(preview.recording) < silentFrom && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    preview.press(screen, XK_space);
+    ASSERT_TRUE(preview.waitForTitle("playing"));
+    ASSERT_TRUE(preview.waitForTime(stopped + 1.0));
+    preview.press(screen, XK_space);
+    ASSERT_TRUE(preview.waitForTitle("paused"));
     EXPECT_EQ(preview.finish(screen), 0);
 
-    // The last music recorded, up to the pause, is the new file's and ends at the paused picture's time.
+    // The recording: the old music, the new file's from the reload to the pause, silence, and the
+    // new file's again from the paused picture's time.
     const std::vector<float> music = decodeMusic((scratch / "sweep.wav").string());
     const std::vector<float> sound = readRecording(preview.recording);
-    size_t end = sound.size() / 2;
-    while (end > 0 && sound[end * 2 - 2] == 0.0f && sound[end * 2 - 1] == 0.0f) --end;
-    ASSERT_GT(end, matched) << "no music was recorded";
-    const Match found = findInMusic(sound, end - matched, music, std::llround(reloaded * rate),
-                                    std::llround((stopped + 1.0) * rate));
-    const long long endFrame = found.frame + static_cast<long long>(matched);
+    auto silent = [&](size_t frame) { return sound[frame * 2] == 0.0f && sound[frame * 2 + 1] == 0.0f; };
+    // The last frame heard before `end`, and the first of the sound running up to it.
+    auto lastHeard = [&](size_t end) {
+        while (end > 0 && silent(end - 1)) --end;
+        return end;
+    };
+    auto runningUpTo = [&](size_t end) {
+        size_t begin = end, quiet = 0;
+        while (begin > 0 && quiet < 256) {
+            --begin;
+            quiet = silent(begin) ? quiet + 1 : 0;
+        }
+        return begin + quiet;
+    };
+    const size_t secondEnd = lastHeard(sound.size() / 2);
+    const size_t secondBegin = runningUpTo(secondEnd);
+    const size_t firstEnd = lastHeard(secondBegin);
+    ASSERT_GT(firstEnd, matched) << "no music before the pause";
+    ASSERT_GT(secondEnd, secondBegin + matched) << "no music after the pause";
+
+    const Match beforePause = findInMusic(sound, firstEnd - matched, music, std::llround(reloaded * rate) - rate,
+                                          std::llround(stopped * rate) + rate);
     const long long expected = std::llround(stopped * rate);
-    std::printf("under Wine the new music was reloaded at %.3f s; the last heard ends at its frame %lld for the paused "
-                "picture's %lld (error %.6f)\n", reloaded, endFrame, expected, found.error);
-    EXPECT_LT(found.error, 1e-3);
-    EXPECT_LE(std::llabs(endFrame - expected), 2 * bufferFrames);
+    const Match afterPause = findInMusic(sound, secondBegin, music, expected - 4 * bufferFrames, expected + 4 * bufferFrames);
+    std::printf("under Wine the new music was reloaded at %.3f s while playing; before the pause at frame %lld the last heard "
+                "was its frame %lld (error %.6f); played on, it started at frame %lld (error %.6f)\n",
+                reloaded, expected, beforePause.frame + static_cast<long long>(matched), beforePause.error, afterPause.frame,
+                afterPause.error);
+    EXPECT_LT(beforePause.error, 1e-3) << "the music playing after the reload is not the new file's";
+    EXPECT_LT(afterPause.error, 1e-3);
+    EXPECT_LE(std::llabs(afterPause.frame - expected), bufferFrames);
 }
 
 TEST_F(WinePreviewTest, AHundredReloadsLeaveMemoryAndGlObjectsWhereTheFirstLeftThem) {
