@@ -84,20 +84,14 @@ public:
         return false;
     }
 
-    // The resident memory in KiB of the Linux process Wine runs the program in: the one started,
-    // which Wine's loader turns into the program, or a child of it running the program.
+    // The resident memory in KiB of the program: Wine's loader turns the process started into the
+    // program's own, which /proc tells of as of any other. -1 when it runs something else.
     long residentKiB() const {
-        const std::string self = std::to_string(program->processId());
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            const std::string pid = entry.path().filename().string();
-            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-            const std::string status = readBytes(entry.path() / "status");
-            const bool ours = pid == self || status.find("\nPPid:\t" + self + "\n") != std::string::npos;
-            if (!ours || readBytes(entry.path() / "cmdline").find("vortiq-preview.exe") == std::string::npos) continue;
-            const size_t at = status.find("VmRSS:");
-            if (at != std::string::npos) return std::stol(status.substr(at + 6));
-        }
-        return -1;
+        const fs::path process = "/proc/" + std::to_string(program->processId());
+        if (readBytes(process / "cmdline").find("vortiq-preview.exe") == std::string::npos) return -1;
+        const std::string status = readBytes(process / "status");
+        const size_t at = status.find("VmRSS:");
+        return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
     }
 
     void press(const XScreen& screen, unsigned long keySym, int times = 1) const {
@@ -436,7 +430,7 @@ TEST_F(WinePreviewTest, AHundredReloadsLeaveMemoryAndGlObjectsWhereTheFirstLeftT
     ASSERT_NE(first.find("GL objects: 1 textures"), std::string::npos) << first;
     EXPECT_EQ(objects(last), objects(first));
     // One 512 x 512 texture kept per reload would be 75 MiB by now in its image alone. Under Wine
-    // the memory goes up and down by up to 2 MiB from one fifty reloads to the next, where 60 KiB
+    // the memory moved by up to 1.7 MiB, either way, from fifty reloads to a hundred, where 60 KiB
     // kept per reload would still show.
     EXPECT_LT(lastMemory - firstMemory, 32 * 1024);
     EXPECT_LT(lastMemory - halfwayMemory, 3 * 1024);
