@@ -23,9 +23,6 @@ constexpr int rate = 44100;
 // The output buffer the program asks for: how late the music may be after a stall of the whole
 // machine, at most.
 constexpr double bufferSeconds = 8192.0 / rate;
-// The music starts once the output is open, a little after the show's clock; it is heard to the
-// end of the show (94 s), when the program ends.
-constexpr double leastHeardSeconds = 92.0;
 
 TEST(RealtimeAudioTest, AWholeShowOnABusyMachineHasNoGapAndKeepsToTheShowsClock) {
     ASSERT_EQ(access((std::string(showFolder) + "/vortiq.ogg").c_str(), R_OK), 0) << "the show has not been built";
@@ -46,11 +43,7 @@ TEST(RealtimeAudioTest, AWholeShowOnABusyMachineHasNoGapAndKeepsToTheShowsClock)
 
     const HeardMusic heard = analyseHeardMusic(readRawStereo(recording), music, rate);
     std::printf("native program, both cores busy: %s\n", describe(heard).c_str());
-    ASSERT_EQ(heard.problem, "");
-    EXPECT_GT(heard.heardSeconds, leastHeardSeconds) << "the music did not play through the show";
-    EXPECT_EQ(heard.gaps, 0) << "the music broke up; the longest gap was " << heard.longestGapSeconds << " s";
-    EXPECT_EQ(heard.unaligned, 0) << "stretches of the recording are not the music at its place";
-    EXPECT_LE(heard.largestDriftSeconds, bufferSeconds) << "the music left the show's clock";
+    expectWholeShowHeardInRealTime(heard, bufferSeconds);
 }
 
 // The program stopped outright for a moment, as when the whole machine stalls: the device plays

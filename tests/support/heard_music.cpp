@@ -1,5 +1,6 @@
 #include "tests/support/heard_music.h"
 
+#include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -204,4 +205,15 @@ std::string describe(const HeardMusic& heard) {
         line += text;
     }
     return line;
+}
+
+void expectWholeShowHeardInRealTime(const HeardMusic& heard, double bufferSeconds) {
+    // The music starts once the output is open, a little after the show's clock; it is heard to
+    // the end of the show (94 s), when the program ends.
+    constexpr double leastHeardSeconds = 92.0;
+    ASSERT_EQ(heard.problem, "");
+    EXPECT_GT(heard.heardSeconds, leastHeardSeconds) << "the music did not play through the show";
+    EXPECT_EQ(heard.gaps, 0) << "the music broke up; the longest gap was " << heard.longestGapSeconds << " s";
+    EXPECT_EQ(heard.unaligned, 0) << "stretches of the recording are not the music at its place";
+    EXPECT_LE(heard.largestDriftSeconds, bufferSeconds) << "the music left the show's clock";
 }

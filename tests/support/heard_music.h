@@ -38,3 +38,8 @@ HeardMusic analyseHeardMusic(const std::vector<float>& recording, const std::vec
 
 // One line of figures for the test's output.
 std::string describe(const HeardMusic& heard);
+
+// With the test framework: a whole show heard in real time (from `analyseHeardMusic`) played its
+// music through with no gap, every window of it the music at its place, never further than
+// `bufferSeconds` from where it started against the show's clock.
+void expectWholeShowHeardInRealTime(const HeardMusic& heard, double bufferSeconds);
