@@ -23,7 +23,7 @@ const std::string showFolder = VORTIQ_BINARY_DIR "/show";
 constexpr int width = 384;
 constexpr int height = 216;
 constexpr int rate = 44100;
-constexpr long long bufferFrames = 1024;  // the preview's audio device buffer
+constexpr long long bufferFrames = 8192;  // the audio device buffer the audio layer asks for
 // The bound the capture-against-program tests hold pictures to, compared in 8-pixel blocks.
 constexpr double sameFrame = 6.0;
 
@@ -227,7 +227,9 @@ TEST_F(PreviewTest, KeysReachTheCaptureToolsFramesAndTheMusicFollowsThePicture) 
     std::printf("jump while playing at music frame %lld: on to %lld (error %.6f)\n", before, after.frame, after.error);
     EXPECT_LT(after.error, 1e-4);
     EXPECT_EQ(after.frame % (rate / 60), 0) << "the music jumped to no frame of the picture's";
-    EXPECT_NEAR(static_cast<double>(after.frame - before) / rate, 1.0, 0.1);
+    // The music is mixed up to a device buffer ahead of the picture's clock: the second it jumped
+    // on is measured from wherever in that buffer the key found it.
+    EXPECT_NEAR(static_cast<double>(after.frame - before) / rate, 1.0, static_cast<double>(bufferFrames) / rate);
 
     const long long secondFrame = std::llround(secondStart * rate);
     const Alignment second = align(sound, starts[1], music, secondFrame, 4 * bufferFrames);

@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int width = 384;
 constexpr int height = 216;
 constexpr int rate = 44100;
-constexpr long long bufferFrames = 1024;
+constexpr long long bufferFrames = 8192;  // the audio device buffer the audio layer asks for
 constexpr double sameFrame = 6.0;
 
 class WinePreview {
