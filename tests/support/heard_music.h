@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// Interleaved float stereo as parec writes it (--raw --format=float32le).
+// Interleaved float stereo as parec (--raw --format=float32le) and SDL's disk output write it.
 std::vector<float> readRawStereo(const std::string& path);
 // A music file decoded with libsndfile, as interleaved stereo at its own rate (empty if unreadable).
 std::vector<float> decodeStereo(const std::string& path);

@@ -26,8 +26,7 @@ double shapeMatch(const std::vector<double>& a, const double* b) {
     return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : -1;
 }
 
-}  // namespace
-
+// The mean energy of each 10 ms of interleaved stereo, from frame `first` for `steps` steps.
 std::vector<double> energyEnvelope(const std::vector<float>& stereo, size_t first, size_t steps) {
     std::vector<double> energies(steps, 0.0);
     for (size_t s = 0; s < steps; ++s) {
@@ -39,8 +38,9 @@ std::vector<double> energyEnvelope(const std::vector<float>& stereo, size_t firs
     return energies;
 }
 
+}  // namespace
+
 MusicReference::MusicReference(const std::string& path) {
-    // Decoded at its own rate, which is the output's for the show's music.
     const std::vector<float> music = decodeStereo(path);
     envelope = energyEnvelope(music, 0, music.size() / 2 / step);
 }

@@ -14,7 +14,7 @@ struct HeardStretch {
 
 class MusicReference {
 public:
-    // The music file, decoded to the output's 44.1 kHz.
+    // The music file, decoded at its own rate, which for the show's music is the output's 44.1 kHz.
     explicit MusicReference(const std::string& path);
     bool loaded() const { return !envelope.empty(); }
     // The stretch of `recording` (interleaved float stereo at 44.1 kHz) from `from` to `to` seconds.
@@ -23,10 +23,6 @@ public:
 private:
     std::vector<double> envelope;  // the music's energy in steps of 10 ms
 };
-
-// The envelope used for matching: the mean energy of each 10 ms of interleaved stereo, from frame
-// `first` for `steps` steps.
-std::vector<double> energyEnvelope(const std::vector<float>& stereo, size_t first, size_t steps);
 
 // With the test framework: a recording of a whole show (interleaved float stereo at 44.1 kHz,
 // ending with the show) holds the music of `musicPath` at full volume from its first seconds until
