@@ -50,19 +50,25 @@ HeardStretch MusicReference::locate(const std::vector<float>& recording, double 
     const size_t steps = static_cast<size_t>((to - from) * 100);
     if (from < 0 || steps == 0 || steps > envelope.size() || (to * rate) * 2 > recording.size()) return found;
     const std::vector<double> heard = energyEnvelope(recording, static_cast<size_t>(from * rate), steps);
-    double heardEnergy = 0;
-    for (double energy : heard) heardEnergy += energy;
     double best = -2;
     size_t bestAt = 0;
     for (size_t at = 0; at + steps <= envelope.size(); ++at) {
         const double match = shapeMatch(heard, envelope.data() + at);
         if (match > best) best = match, bestAt = at;
     }
-    double musicEnergy = 0;
-    for (size_t i = 0; i < steps; ++i) musicEnergy += envelope[bestAt + i];
     found.musicTime = bestAt / 100.0;
-    found.gain = musicEnergy > 0 ? std::sqrt(heardEnergy / musicEnergy) : 0;
+    found.gain = gainAt(recording, from, to, found.musicTime);
     return found;
+}
+
+double MusicReference::gainAt(const std::vector<float>& recording, double from, double to, double musicTime) const {
+    const size_t steps = static_cast<size_t>((to - from) * 100);
+    const size_t at = static_cast<size_t>(std::lround(musicTime * 100));
+    if (from < 0 || musicTime < 0 || at + steps > envelope.size() || (to * rate) * 2 > recording.size()) return -1;
+    double heardEnergy = 0, musicEnergy = 0;
+    for (double energy : energyEnvelope(recording, static_cast<size_t>(from * rate), steps)) heardEnergy += energy;
+    for (size_t i = 0; i < steps; ++i) musicEnergy += envelope[at + i];
+    return musicEnergy > 0 ? std::sqrt(heardEnergy / musicEnergy) : -1;
 }
 
 void expectWholeShowsMusic(const std::vector<float>& recording, const std::string& musicPath) {
@@ -74,7 +80,15 @@ void expectWholeShowsMusic(const std::vector<float>& recording, const std::strin
     for (double at = 2.0; at + 1.0 < end - 6.0; at += 1.0) {
         EXPECT_NEAR(music.locate(recording, at, at + 1.0).gain, 1.0, 0.15) << "not at full volume " << at << " s into the recording";
     }
-    EXPECT_NEAR(music.locate(recording, end - 8.0, end - 5.0).gain, 1.0, 0.15);  // still full before 90 s
-    EXPECT_LT(music.locate(recording, end - 1.0, end - 0.5).gain, 0.6);         // about a quarter by 93 s
-    EXPECT_LT(music.locate(recording, end - 0.2, end).gain, 0.15);              // silent by 94 s
+    const HeardStretch beforeFade = music.locate(recording, end - 8.0, end - 5.0);
+    EXPECT_NEAR(beforeFade.gain, 1.0, 0.15) << "not at full volume before 90 s";
+    // The fade's last second is too quiet and too short to be found by its shape; the recording
+    // holds every frame the device played, so it is read where it follows on from the seconds before.
+    const auto fadedGain = [&](double from, double to) {
+        return music.gainAt(recording, from, to, beforeFade.musicTime + from - (end - 8.0));
+    };
+    const double byQuarter = fadedGain(end - 1.0, end - 0.5);
+    EXPECT_TRUE(byQuarter >= 0 && byQuarter < 0.6) << "about a quarter by 93 s: " << byQuarter;
+    const double bySilence = fadedGain(end - 0.2, end);
+    EXPECT_TRUE(bySilence >= 0 && bySilence < 0.15) << "silent by 94 s: " << bySilence;
 }

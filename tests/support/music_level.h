@@ -19,6 +19,8 @@ public:
     bool loaded() const { return !envelope.empty(); }
     // The stretch of `recording` (interleaved float stereo at 44.1 kHz) from `from` to `to` seconds.
     HeardStretch locate(const std::vector<float>& recording, double from, double to) const;
+    // The level of that stretch against the music from `musicTime` on; -1 when out of either.
+    double gainAt(const std::vector<float>& recording, double from, double to, double musicTime) const;
 
 private:
     std::vector<double> envelope;  // the music's energy in steps of 10 ms
