@@ -41,11 +41,16 @@ constexpr int outputChannels = 2;
 // a busy frame of the show drawn in software on a loaded machine), and about how late a volume
 // change is heard.
 constexpr Uint16 deviceBufferFrames = 8192;
-// Music more than a buffer behind the show's clock is skipped back to a buffer behind. A device
-// thread kept waiting for less than that may still have had music queued and played no silence
-// (SDL does not tell how much the server holds): skipping then would put the music ahead for the
-// rest of the show, which a busy machine did, a hundred milliseconds at a time.
+// Music more than a buffer behind the show's clock is skipped. A device thread kept waiting for
+// less than that may still have had music queued and played no silence (SDL does not tell how much
+// the server holds): skipping then would put the music ahead for the rest of the show, which a busy
+// machine did, a hundred milliseconds at a time.
 constexpr std::int64_t lateLimitFrames = deviceBufferFrames;
+// A skip leaves the music half a buffer behind. Left right at the limit, the device's usual
+// unevenness after a stall went past it again and again, a millisecond's skip and a click each time;
+// and should the device have held more than ever when it stalled, the music ends up at most half a
+// buffer ahead.
+constexpr std::int64_t lateAfterSkipFrames = deviceBufferFrames / 2;
 constexpr sf_count_t decodeBlockFrames = 1024;
 // About 1.5 s decoded ahead of the mixer: enough to ride out a busy machine starving the decoder
 // (the show's own rendering keeps every core busy).
@@ -428,7 +433,7 @@ void keepToClock(MusicStream& stream, int rate, Clock::time_point now) {
     const std::int64_t lag = static_cast<std::int64_t>(elapsed * rate) - static_cast<std::int64_t>(stream.position());
     stream.leastLag = std::min(stream.leastLag, lag);
     const std::int64_t late = lag - stream.leastLag;
-    if (late > lateLimitFrames) stream.skip(static_cast<std::uint64_t>(late - lateLimitFrames));
+    if (late > lateLimitFrames) stream.skip(static_cast<std::uint64_t>(late - lateAfterSkipFrames));
 }
 
 void SDLCALL fillDeviceBuffer(void* userdata, Uint8* bytes, int length) {

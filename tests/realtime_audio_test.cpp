@@ -7,9 +7,11 @@
 #include "tests/support/pulse_server.h"
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -74,15 +76,20 @@ TEST(RealtimeAudioTest, AfterAStallTheMusicReturnsToTheShowsClock) {
     ASSERT_GE(heard.longestGapSeconds, stallSeconds / 2) << "the stall was not heard: the test shows nothing";
     // Within a buffer of the stall's end the music may still go on from before it; from a second
     // after, every window must be the music at the show's time.
+    // And there it stays: a music that goes on skipping a little at a time clicks at every skip.
     const double stallEnd = heard.longestGapStartSeconds + heard.longestGapSeconds;
     int checked = 0;
+    double earliest = bufferSeconds, latest = -bufferSeconds;
     for (const AlignedWindow& window : heard.windows) {
         if (window.musicSeconds < stallEnd + 1.0) continue;
         ++checked;
         EXPECT_GE(window.correlation, 0.8) << "at " << window.musicSeconds << " s the recording is not the music";
         EXPECT_LE(std::fabs(window.offsetSeconds), bufferSeconds) << "at " << window.musicSeconds << " s";
+        earliest = std::min(earliest, window.offsetSeconds);
+        latest = std::max(latest, window.offsetSeconds);
     }
     EXPECT_GE(checked, 4);
+    EXPECT_LE(latest - earliest, 0.0015) << "the music kept skipping after the stall";
     EXPECT_LE(heard.largestDriftSeconds, bufferSeconds) << "the music stayed behind the show's clock";
 }
 
