@@ -38,6 +38,12 @@ std::vector<double> energyEnvelope(const std::vector<float>& stereo, size_t firs
     return energies;
 }
 
+// Whether `steps` steps from `from` seconds on lie within the recording. Counted in frames: an end
+// given in seconds may lie a rounding error past the recording's own.
+bool holds(const std::vector<float>& recording, double from, size_t steps) {
+    return from >= 0 && static_cast<size_t>(from * rate) + steps * step <= recording.size() / 2;
+}
+
 }  // namespace
 
 MusicReference::MusicReference(const std::string& path) {
@@ -47,8 +53,8 @@ MusicReference::MusicReference(const std::string& path) {
 
 HeardStretch MusicReference::locate(const std::vector<float>& recording, double from, double to) const {
     HeardStretch found;
-    const size_t steps = static_cast<size_t>((to - from) * 100);
-    if (from < 0 || steps == 0 || steps > envelope.size() || (to * rate) * 2 > recording.size()) return found;
+    const size_t steps = static_cast<size_t>(std::lround((to - from) * 100));
+    if (steps == 0 || steps > envelope.size() || !holds(recording, from, steps)) return found;
     const std::vector<double> heard = energyEnvelope(recording, static_cast<size_t>(from * rate), steps);
     double best = -2;
     size_t bestAt = 0;
@@ -62,9 +68,9 @@ HeardStretch MusicReference::locate(const std::vector<float>& recording, double 
 }
 
 double MusicReference::gainAt(const std::vector<float>& recording, double from, double to, double musicTime) const {
-    const size_t steps = static_cast<size_t>((to - from) * 100);
+    const size_t steps = static_cast<size_t>(std::lround((to - from) * 100));
     const size_t at = static_cast<size_t>(std::lround(musicTime * 100));
-    if (from < 0 || musicTime < 0 || at + steps > envelope.size() || (to * rate) * 2 > recording.size()) return -1;
+    if (musicTime < 0 || at + steps > envelope.size() || !holds(recording, from, steps)) return -1;
     double heardEnergy = 0, musicEnergy = 0;
     for (double energy : energyEnvelope(recording, static_cast<size_t>(from * rate), steps)) heardEnergy += energy;
     for (size_t i = 0; i < steps; ++i) musicEnergy += envelope[at + i];
