@@ -205,11 +205,12 @@ TEST_F(PreviewReloadTest, AHundredReloadsLeaveMemoryAndGlObjectsWhereTheFirstLef
     ASSERT_TRUE(waitForLines(log, "vortiq.ogg loaded", 2));
     const std::string first = lastLine(log, "scene.fbx loaded");
     const long firstMemory = preview.residentKiB();
-    long halfwayMemory = 0;
+    long halfwayMemory = 0, threeQuartersMemory = 0;
     for (size_t reloads = 2; reloads <= 100; ++reloads) {
         preview.press(XK_r);
         ASSERT_TRUE(waitForLines(log, "vortiq.ogg loaded", reloads + 1)) << "reload " << reloads;
         if (reloads == 50) halfwayMemory = preview.residentKiB();
+        if (reloads == 75) threeQuartersMemory = preview.residentKiB();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::string last = lastLine(log, "scene.fbx loaded");
@@ -217,13 +218,16 @@ TEST_F(PreviewReloadTest, AHundredReloadsLeaveMemoryAndGlObjectsWhereTheFirstLef
     EXPECT_EQ(preview.finish(), 0);
 
     auto objects = [](const std::string& line) { return line.substr(line.find("GL objects")); };
-    std::printf("after the first reload: %ld KiB, %s\nafter the fiftieth:     %ld KiB\nafter the hundredth:    %ld KiB, %s\n",
-                firstMemory, objects(first).c_str(), halfwayMemory, lastMemory, objects(last).c_str());
+    std::printf("after the first reload: %ld KiB, %s\nafter the fiftieth:     %ld KiB\nafter the 75th:         %ld KiB\n"
+                "after the hundredth:    %ld KiB, %s\n",
+                firstMemory, objects(first).c_str(), halfwayMemory, threeQuartersMemory, lastMemory, objects(last).c_str());
     ASSERT_NE(first.find("GL objects: 1 textures"), std::string::npos) << first;
     EXPECT_EQ(objects(last), objects(first));
     // One 512 x 512 texture kept per reload would be 75 MiB by now in its image alone. The first
     // few reloads take up to about 20 MiB more as the allocator sets up for the music decoders'
-    // threads; from there on the memory stays level, where 40 KiB kept per reload would show.
+    // threads; from there on the memory stays level, where 40 KiB kept per reload would show. A
+    // leak grows in every stretch of 25 reloads; the allocator's or the driver's one-off growth,
+    // once 4 MiB between the 50th and the 100th on a busy machine, in one stretch only.
     EXPECT_LT(lastMemory - firstMemory, 32 * 1024);
-    EXPECT_LT(lastMemory - halfwayMemory, 2 * 1024);
+    EXPECT_LT(std::min(threeQuartersMemory - halfwayMemory, lastMemory - threeQuartersMemory), 1024);
 }

@@ -15,6 +15,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -411,11 +412,12 @@ TEST_F(WinePreviewTest, AHundredReloadsLeaveMemoryAndGlObjectsWhereTheFirstLeftT
     ASSERT_TRUE(waitForLines(preview.errors, "vortiq.ogg loaded", 2));
     const std::string first = lastLine(preview.errors, "scene.fbx loaded");
     const long firstMemory = preview.residentKiB();
-    long halfwayMemory = 0;
+    long halfwayMemory = 0, threeQuartersMemory = 0;
     for (size_t reloads = 2; reloads <= 100; ++reloads) {
         preview.press(screen, XK_r);
         ASSERT_TRUE(waitForLines(preview.errors, "vortiq.ogg loaded", reloads + 1)) << "reload " << reloads;
         if (reloads == 50) halfwayMemory = preview.residentKiB();
+        if (reloads == 75) threeQuartersMemory = preview.residentKiB();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::string last = lastLine(preview.errors, "scene.fbx loaded");
@@ -424,14 +426,15 @@ TEST_F(WinePreviewTest, AHundredReloadsLeaveMemoryAndGlObjectsWhereTheFirstLeftT
 
     auto objects = [](const std::string& line) { return line.substr(line.find("GL objects")); };
     std::printf("under Wine after the first reload: %ld KiB, %s\nafter the fiftieth:     %ld KiB\n"
-                "after the hundredth:    %ld KiB, %s\n",
-                firstMemory, objects(first).c_str(), halfwayMemory, lastMemory, objects(last).c_str());
+                "after the 75th:         %ld KiB\nafter the hundredth:    %ld KiB, %s\n",
+                firstMemory, objects(first).c_str(), halfwayMemory, threeQuartersMemory, lastMemory, objects(last).c_str());
     ASSERT_GT(firstMemory, 0) << "no process of Wine's runs vortiq-preview.exe";
     ASSERT_NE(first.find("GL objects: 1 textures"), std::string::npos) << first;
     EXPECT_EQ(objects(last), objects(first));
     // One 512 x 512 texture kept per reload would be 75 MiB by now in its image alone. Under Wine
-    // the memory moved by up to 1.7 MiB, either way, from fifty reloads to a hundred, where 60 KiB
-    // kept per reload would still show.
+    // the memory moved by up to 1.7 MiB, either way, from fifty reloads to a hundred. A leak grows
+    // in every stretch of 25 reloads, where 60 KiB kept per reload would still show; a one-off
+    // growth of the allocator's or the driver's, in one stretch only.
     EXPECT_LT(lastMemory - firstMemory, 32 * 1024);
-    EXPECT_LT(lastMemory - halfwayMemory, 3 * 1024);
+    EXPECT_LT(std::min(threeQuartersMemory - halfwayMemory, lastMemory - threeQuartersMemory), 3 * 1024 / 2);
 }
