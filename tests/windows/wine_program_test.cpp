@@ -121,8 +121,21 @@ public:
         const std::string quoted = "'" + folder.string() + "'";
         mounted = std::system(("mount --bind -o ro " + quoted + " " + quoted + " 2>/dev/null").c_str()) == 0;
     }
+    // Wine may still be closing the program, whose current folder this is, when its exit code is
+    // known: the folder is busy until then. Detached at last if it stays busy, so that it is
+    // writable again either way.
     ~ReadOnlyFolder() {
-        if (mounted) std::system(("umount '" + folder.string() + "'").c_str());
+        if (mounted) {
+            const std::string quoted = "'" + folder.string() + "'";
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (std::system(("umount " + quoted + " 2>/dev/null").c_str()) != 0) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    std::system(("umount --lazy " + quoted).c_str());
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
         setWritable(folder, true);
     }
     ReadOnlyFolder(const ReadOnlyFolder&) = delete;
