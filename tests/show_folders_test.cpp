@@ -113,6 +113,8 @@ TEST(ShowFolders, VortiqDirPlaysTheShowOfAFolderOfAnyName) {
         const int exitCode = show.waitForExit(30.0);
         screen.keyUp(XK_Escape);
         EXPECT_EQ(exitCode, 0x1B);
-        EXPECT_NEAR(music.locate(readRawStereo(recording), 2.0, 3.0).gain, 1.0, 0.15) << "the music did not play";
+        // Some second of it at full volume: where it begins on a busy machine is the real-time
+        // tests' business, that it plays from this folder this one's.
+        EXPECT_NEAR(nearestFullLevel(music, readRawStereo(recording)), 1.0, 0.15) << "the music did not play";
     }
 }

@@ -98,3 +98,13 @@ void expectWholeShowsMusic(const std::vector<float>& recording, const std::strin
     const double bySilence = fadedGain(end - 0.2, end);
     EXPECT_TRUE(bySilence >= 0 && bySilence < 0.15) << "silent by 94 s: " << bySilence;
 }
+
+double nearestFullLevel(const MusicReference& music, const std::vector<float>& recording) {
+    const double end = static_cast<double>(recording.size()) / 2 / rate;
+    double nearest = 0;
+    for (double at = 0; at + 1.0 <= end; at += 0.5) {
+        const double gain = music.locate(recording, at, at + 1.0).gain;
+        if (std::fabs(gain - 1.0) < std::fabs(nearest - 1.0)) nearest = gain;
+    }
+    return nearest;
+}

@@ -32,3 +32,7 @@ private:
 // recording shorter than the show: its stretches are read against the music they hold, and times
 // are taken back from its end, the show's end (94 s).
 void expectWholeShowsMusic(const std::vector<float>& recording, const std::string& musicPath);
+
+// The level of the second of `recording` that comes nearest the music's own at its place: 1 when
+// the music was heard at full volume somewhere in it, 0 when it was not heard at all.
+double nearestFullLevel(const MusicReference& music, const std::vector<float>& recording);

@@ -350,7 +350,9 @@ TEST_F(WindowsProgramTest, PlaysFromAnyFolderAUserCanMake) {
         EXPECT_TRUE(box.empty()) << box;
         EXPECT_EQ(records[0].exitCode, 0x1B) << "the show did not play until Escape";
         EXPECT_GT(meanLevel(shrunk(shots.back()[1], 40)), 8.0) << "the screen is black";
-        EXPECT_NEAR(music.locate(readRawStereo(recording), 2.0, 3.0).gain, 1.0, 0.15) << "the music did not play";
+        // Some second of it at full volume: where it begins on a busy machine is the real-time
+        // tests' business, that it plays from this folder this one's.
+        EXPECT_NEAR(nearestFullLevel(music, readRawStereo(recording)), 1.0, 0.15) << "the music did not play";
     }
     // Every picture is the show's: a frame of the Linux program's first seconds, 20 a second, as a
     // screenshot in motion can lie 50 ms from the nearest frame at 10.
