@@ -7,3 +7,6 @@ vortiq_test(realtime_audio_test
   LABELS e2e
   RUN_SERIAL)
 add_dependencies(realtime_audio_test vortiq show_music)
+
+# How those tests read a recording, on made-up music.
+vortiq_test(heard_music_test SOURCES heard_music_test.cpp support/heard_music.cpp LIBS PkgConfig::SNDFILE)

@@ -30,25 +30,49 @@ struct Match {
     double correlation = -1;
 };
 
-// The lag in [from, to] at which `b` starting at `at + lag` best matches `a` starting at `at`,
-// over `length` samples, by normalised correlation.
+// The normalised correlation of `a` from `at` with `b` from `at + lag`, over `length` samples
+// (-1 where `b` does not reach).
+double correlationAt(const std::vector<float>& a, const std::vector<float>& b, long at, long length, long lag) {
+    const long start = at + lag;
+    if (at < 0 || at + length > static_cast<long>(a.size()) || start < 0 || start + length > static_cast<long>(b.size())) {
+        return -1;
+    }
+    double dot = 0, energyA = 0, energyB = 0;
+    for (long i = 0; i < length; ++i) {
+        dot += double(a[at + i]) * b[start + i];
+        energyA += double(a[at + i]) * a[at + i];
+        energyB += double(b[start + i]) * b[start + i];
+    }
+    return energyA > 0 && energyB > 0 ? dot / std::sqrt(energyA * energyB) : 0.0;
+}
+
+// The lag in [from, to] at which `b` best matches `a` over `length` samples from `at`.
 Match bestLag(const std::vector<float>& a, const std::vector<float>& b, long at, long length, long from, long to) {
     Match best;
-    if (at < 0 || at + length > static_cast<long>(a.size())) return best;
-    double energyA = 0;
-    for (long i = 0; i < length; ++i) energyA += double(a[at + i]) * a[at + i];
     for (long lag = from; lag <= to; ++lag) {
-        const long start = at + lag;
-        if (start < 0 || start + length > static_cast<long>(b.size())) continue;
-        double dot = 0, energyB = 0;
-        for (long i = 0; i < length; ++i) {
-            dot += double(a[at + i]) * b[start + i];
-            energyB += double(b[start + i]) * b[start + i];
-        }
-        const double correlation = energyA > 0 && energyB > 0 ? dot / std::sqrt(energyA * energyB) : 0.0;
+        const double correlation = correlationAt(a, b, at, length, lag);
         if (correlation > best.correlation) best = {lag, correlation};
     }
     return best;
+}
+
+// The `count` highest peaks of that correlation in [from, to], highest first. Music that repeats
+// itself every few milliseconds (a held bass note) matches nearly as well a period away, and on
+// averaged samples a period away can come out ahead: the exact match is among the peaks, not
+// always the first.
+std::vector<Match> highestPeaks(const std::vector<float>& a, const std::vector<float>& b, long at, long length, long from,
+                                long to, std::size_t count) {
+    std::vector<Match> all;
+    for (long lag = from; lag <= to; ++lag) all.push_back({lag, correlationAt(a, b, at, length, lag)});
+    std::vector<Match> peaks;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const bool aboveBefore = i == 0 || all[i].correlation > all[i - 1].correlation;
+        const bool notBelowAfter = i + 1 == all.size() || all[i].correlation >= all[i + 1].correlation;
+        if (all[i].correlation > 0 && aboveBefore && notBelowAfter) peaks.push_back(all[i]);
+    }
+    std::sort(peaks.begin(), peaks.end(), [](const Match& x, const Match& y) { return x.correlation > y.correlation; });
+    if (peaks.size() > count) peaks.resize(count);
+    return peaks;
 }
 
 long firstSound(const std::vector<float>& stereo) {
@@ -156,18 +180,20 @@ HeardMusic analyseHeardMusic(const std::vector<float>& recording, const std::vec
             if (gap.first >= lastPlace && gap.first < place) predicted += gap.second;
         }
         // Near where it was (music that keeps to the clock) or near where the silence pushed it
-        // (music that went on where it stopped); then anywhere within a few seconds.
-        Match coarse;
+        // (music that went on where it stopped); then anywhere within a few seconds. Each of the
+        // averaged search's best peaks is then matched frame by frame, and the best match counts.
+        Match fine;
         const long narrow = static_cast<long>(0.1 * rate) / coarseStep;
         const long wide = static_cast<long>(4.0 * rate) / coarseStep;
         for (const auto& [center, lags] : {std::pair{offset, narrow}, std::pair{predicted, narrow}, std::pair{offset, wide}}) {
-            const Match found = bestLag(coarseHeard, coarseMusic, place / coarseStep, window / coarseStep,
-                                        -center / coarseStep - lags, -center / coarseStep + lags);
-            if (found.correlation > coarse.correlation) coarse = found;
-            if (coarse.correlation >= matchingCorrelation) break;
+            for (const Match& coarse : highestPeaks(coarseHeard, coarseMusic, place / coarseStep, window / coarseStep,
+                                                    -center / coarseStep - lags, -center / coarseStep + lags, 32)) {
+                const Match found = bestLag(fineHeard, fineMusic, place, window, coarse.lag * coarseStep - 2 * coarseStep,
+                                            coarse.lag * coarseStep + 2 * coarseStep);
+                if (found.correlation > fine.correlation) fine = found;
+            }
+            if (fine.correlation >= matchingCorrelation) break;
         }
-        const Match fine = bestLag(fineHeard, fineMusic, place, window, coarse.lag * coarseStep - 2 * coarseStep,
-                                   coarse.lag * coarseStep + 2 * coarseStep);
         const double musicSeconds = double(place - heardStart) / rate;
         if (fine.correlation < matchingCorrelation) {
             ++heard.unaligned;
