@@ -53,9 +53,15 @@ PreviewSession::PreviewSession(const std::string& folder, const std::vector<std:
 PreviewTitle PreviewSession::title() const { return readPreviewTitle(screen->titleOf(window)); }
 
 bool PreviewSession::waitForTitle(const std::string& text, double seconds) const {
+    return waitForAnyTitle({text}, seconds);
+}
+
+bool PreviewSession::waitForAnyTitle(const std::vector<std::string>& texts, double seconds) const {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     do {
-        if (screen->titleOf(window).find(text) != std::string::npos) return true;
+        const std::string title = screen->titleOf(window);
+        for (const std::string& text : texts)
+            if (title.find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (Clock::now() < deadline);
     return false;

@@ -33,6 +33,8 @@ public:
     PreviewTitle title() const;
     // Waits until the title holds `text`; false when it did not within `seconds`.
     bool waitForTitle(const std::string& text, double seconds = 20.0) const;
+    // Waits until the title holds one of `texts`.
+    bool waitForAnyTitle(const std::vector<std::string>& texts, double seconds = 20.0) const;
     // Waits until the running clock is at `seconds` or later.
     bool waitForTime(double seconds, double limit = 20.0) const;
     void press(unsigned long keySym, int times = 1) const;

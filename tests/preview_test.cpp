@@ -137,9 +137,14 @@ TEST_F(PreviewTest, KeysReachTheCaptureToolsFramesAndTheMusicFollowsThePicture) 
     ASSERT_TRUE(preview.title().paused);
     seen.push_back({stopped, preview.picture()});
 
+    // Ten seconds back from the nearest frame. The title gives the stopped time to the millisecond:
+    // where that lies within half a millisecond of the middle of two frames, either can be nearest.
     preview.press(XK_Prior);
-    const double secondStart = std::round((stopped - 10.0) * 60.0) / 60.0;
-    ASSERT_TRUE(preview.waitForTitle(clockText(secondStart) + " paused")) << preview.title().text;
+    const double earlier = std::round((stopped - 10.0005) * 60.0) / 60.0;
+    const double later = std::round((stopped - 9.9995) * 60.0) / 60.0;
+    ASSERT_TRUE(preview.waitForAnyTitle({clockText(earlier) + " paused", clockText(later) + " paused"}))
+        << "stopped at " << clockText(stopped) << ", the title is " << preview.title().text;
+    const double secondStart = preview.title().text.find(clockText(earlier)) != std::string::npos ? earlier : later;
     preview.press(XK_space);
     ASSERT_TRUE(preview.waitForTime(secondStart + 0.5));
     preview.press(XK_space);
