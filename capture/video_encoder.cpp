@@ -7,8 +7,14 @@
 // about 40 % less than veryfast at crf 20 and, at crf 19, gives a higher SSIM against the rendered
 // frames at 1.4 times the size. One encoder thread costs the least CPU time and memory (the
 // renderer keeps the other core busy); more threads would hold more frames and take a 3840x2160
-// capture past 1 GiB. Frames come as BGR, which ffmpeg turns into 4:2:0 with a direct
-// conversion, cheaper than its general scaler's path from RGB and as faithful.
+// capture past 1 GiB.
+//
+// The colour is stated rather than left to players' guesses (an untagged picture of 720 lines or
+// more is decoded as BT.709, a smaller one as BT.601): the frames are converted to 4:2:0 with the
+// BT.709 matrix in limited range at every size, and the stream and the MP4 both say so. The
+// rendered frames are sRGB, whose primaries are BT.709's; the transfer is tagged BT.709, as players
+// expect of video. The conversion rounds exactly (its fast path truncates, a level darker), at
+// about 0.8 ms a frame at 1280x720.
 
 #include "capture/video_encoder.h"
 
@@ -18,7 +24,9 @@ bool VideoEncoder::start(const WorkFolder& workFolder, int width, int height, in
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "bgr24",
         "-video_size", std::to_string(width) + "x" + std::to_string(height), "-framerate", std::to_string(fps),
         "-i", "pipe:0", "-an", "-c:v", "libx264", "-preset", "superfast", "-x264-params", "mbtree=1:rc-lookahead=10",
-        "-threads", "1", "-crf", "19", "-pix_fmt", "yuv420p",
+        "-threads", "1", "-crf", "19", "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd",
+        "-pix_fmt", "yuv420p", "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709",
+        "-color_range", "tv",
         "-f", "mp4", "-y", work->file("picture.mp4")};
     return picture.start(arguments, true, work->file("picture.log"), error);
 }

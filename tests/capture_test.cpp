@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -333,11 +334,11 @@ struct Probe {
     std::vector<std::map<std::string, std::string>> streams;
 };
 
-Probe probe(const std::string& path) {
+Probe probe(const std::string& path,
+            const std::string& entries = "codec_type,codec_name,pix_fmt,width,height,nb_read_frames,duration") {
     const std::string listing = "probe.txt";
-    const std::string command = "ffprobe -v error -count_frames -show_entries "
-                                "stream=codec_type,codec_name,pix_fmt,width,height,nb_read_frames,duration "
-                                "-of compact=p=0 '" + path + "' > " + listing;
+    const std::string command = "ffprobe -v error -count_frames -show_entries stream=" + entries +
+                                " -of compact=p=0 '" + path + "' > " + listing;
     Probe result;
     if (std::system(command.c_str()) != 0) return result;
     for (const std::string& line : linesOf(readFile(listing))) {
@@ -379,10 +380,12 @@ TEST(CaptureToMp4, ThreeSecondsGiveH264AndAacWithEveryFrame) {
     expectPlayableMp4("videos/clip.mp4", 31, 10);  // t = 0 .. 3.0 s, the frame at 3.0 s included
 }
 
-// The MP4's frames decoded, each as RGB rows from the top.
-std::vector<Picture> decodeVideo(const std::string& path, int width, int height) {
+// The MP4's frames decoded, each as RGB rows from the top; by ffmpeg's own guess at their colour
+// unless `filter` says how.
+std::vector<Picture> decodeVideo(const std::string& path, int width, int height, const std::string& filter = "") {
     const std::string raw = "decoded.rgb";
-    const std::string command = "ffmpeg -v error -nostdin -i '" + path + "' -f rawvideo -pix_fmt rgb24 -y " + raw;
+    const std::string command = "ffmpeg -v error -nostdin -i '" + path + "' " +
+                                (filter.empty() ? "" : "-vf '" + filter + "' ") + "-f rawvideo -pix_fmt rgb24 -y " + raw;
     std::vector<Picture> frames;
     if (std::system(command.c_str()) != 0) return frames;
     const std::string bytes = readFile(raw);
@@ -471,6 +474,118 @@ TEST(CaptureOfColouredShow, StillAndVideoKeepRedGreenAndBlue) {
     const std::vector<Picture> decoded = decodeVideo("clip.mp4", 64, 36);
     ASSERT_EQ(decoded.size(), 5u);
     for (const Picture& frame : decoded) EXPECT_LT(meanDifference(frame, picture), 3.0);
+}
+
+// ---- colour -----------------------------------------------------------------------------------
+
+// The video stream's colour tags as ffprobe reads them: colour space (the matrix), primaries,
+// transfer and range.
+std::vector<std::string> colourTags(const std::string& path) {
+    const Probe found = probe(path, "color_space,color_primaries,color_transfer,color_range");
+    if (found.streams.empty()) return {};
+    const auto& video = found.streams[0];
+    std::vector<std::string> tags;
+    for (const char* key : {"color_space", "color_primaries", "color_transfer", "color_range"}) {
+        tags.push_back(video.count(key) ? video.at(key) : "absent");
+    }
+    return tags;
+}
+
+// The MP4's own colour box ("colr" of type "nclx"): primaries, transfer and matrix codes and the
+// full-range flag; empty when the file has none.
+std::vector<int> containerColour(const std::string& path) {
+    const std::string bytes = readFile(path);
+    const auto at = bytes.find("colrnclx");
+    if (at == std::string::npos || at + 15 > bytes.size()) return {};
+    auto code = [&](std::size_t offset) { return (std::uint8_t(bytes[offset]) << 8) | std::uint8_t(bytes[offset + 1]); };
+    return {code(at + 8), code(at + 10), code(at + 12), std::uint8_t(bytes[at + 14]) >> 7};
+}
+
+// Decoded as players decode: by the stream's tags; an untagged stream by its height, BT.709 from
+// 720 lines up and BT.601 below, in limited range.
+std::vector<Picture> decodeAsPlayers(const std::string& path, int width, int height) {
+    const std::vector<std::string> tags = colourTags(path);
+    std::string matrix = height >= 720 ? "bt709" : "bt601", range = "limited";
+    if (tags.size() == 4 && tags[0] != "unknown") matrix = tags[0];
+    if (tags.size() == 4 && tags[3] == "pc") range = "full";
+    return decodeVideo(path, width, height, "scale=in_color_matrix=" + matrix + ":in_range=" + range + ",format=rgb24");
+}
+
+// Each channel's mean over every whole 8 x 8 block, so that the colour counts and not the
+// encoder's noise or the colour's halved resolution.
+std::vector<std::array<double, 3>> blockMeans(const Picture& picture) {
+    std::vector<std::array<double, 3>> means;
+    for (int top = 0; top + 8 <= picture.height; top += 8) {
+        for (int left = 0; left + 8 <= picture.width; left += 8) {
+            std::array<double, 3> sum{};
+            for (int y = top; y < top + 8; ++y) {
+                for (int x = left; x < left + 8; ++x) {
+                    for (int c = 0; c < 3; ++c) sum[c] += picture.at(x, y)[c];
+                }
+            }
+            for (double& value : sum) value /= 64.0;
+            means.push_back(sum);
+        }
+    }
+    return means;
+}
+
+// Red, green, blue, yellow, cyan, magenta and grey panels in every view: the colours a wrong
+// matrix moves most, beside one it leaves alone. The rendered frames, as PNG, against the video
+// decoded as players decode it, at the HD size where an untagged stream is taken as BT.709 and at
+// a small one where it is taken as BT.601.
+TEST(CaptureOfColouredShow, VideoIsTaggedBt709AndPlayersSeeTheRenderedColours) {
+    TemporaryWorkingDirectory work;
+    const float full = 50.0f;  // far past what the ambient light needs to saturate a channel
+    ASSERT_TRUE(writePanelShow(work.path() + "/show", {{full, 0, 0}, {0, full, 0}, {0, 0, full}, {full, full, 0},
+                                                       {0, full, full}, {full, 0, full}, {2.0f, 2.0f, 2.0f}}));
+    fs::copy_file(bundledShow + "/vortiq.ogg", "show/vortiq.ogg");
+    const std::vector<std::array<int, 3>> pure = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0},
+                                                  {0, 255, 255}, {255, 0, 255}};
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1280, 720}, {320, 180}}) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        SCOPED_TRACE(size);
+        const std::vector<std::string> common{"--show", "show", "--size", size, "--fps", "2", "--from", "10", "--to", "12"};
+        std::vector<std::string> toFrames = common, toVideo = common;
+        toFrames.insert(toFrames.end(), {"--frames", "frames" + size});
+        toVideo.insert(toVideo.end(), {"--out", size + ".mp4"});
+        const ToolRun framesRun = runTool(toFrames);
+        ASSERT_EQ(framesRun.exitCode, 0) << framesRun.err;
+        const ToolRun videoRun = runTool(toVideo);
+        ASSERT_EQ(videoRun.exitCode, 0) << videoRun.err;
+
+        const std::vector<std::string> bt709 = {"bt709", "bt709", "bt709", "tv"};
+        EXPECT_EQ(colourTags(size + ".mp4"), bt709) << "what a player reads";
+        ASSERT_EQ(std::system(("ffmpeg -v error -nostdin -i " + size + ".mp4 -map 0:v:0 -c copy -f h264 -y stream.h264").c_str()), 0);
+        EXPECT_EQ(colourTags("stream.h264"), bt709) << "the H.264 stream's own, without the MP4 around it";
+        EXPECT_EQ(containerColour(size + ".mp4"), (std::vector<int>{1, 1, 1, 0})) << "the MP4's: BT.709 codes, limited range";
+
+        const std::vector<Picture> decoded = decodeAsPlayers(size + ".mp4", width, height);
+        ASSERT_EQ(decoded.size(), 5u);
+        std::array<double, 3> total{};
+        std::size_t blocks = 0;
+        std::vector<int> pureBlocks(pure.size(), 0);
+        for (int k = 0; k < 5; ++k) {
+            const auto rendered = blockMeans(loadPng(framePath("frames" + size, 20 + k)));
+            const auto seen = blockMeans(decoded[k]);
+            ASSERT_EQ(rendered.size(), seen.size());
+            for (std::size_t b = 0; b < rendered.size(); ++b) {
+                for (int c = 0; c < 3; ++c) total[c] += std::fabs(rendered[b][c] - seen[b][c]);
+                for (std::size_t p = 0; p < pure.size(); ++p) {
+                    bool same = true;
+                    for (int c = 0; c < 3; ++c) same = same && std::fabs(rendered[b][c] - pure[p][c]) < 1.0;
+                    pureBlocks[p] += same;
+                }
+            }
+            blocks += rendered.size();
+        }
+        for (std::size_t p = 0; p < pure.size(); ++p) {
+            EXPECT_GT(pureBlocks[p], int(blocks / 50)) << "colour " << p << " fills a part of the frames";
+        }
+        // Decoded by the matrix it was made with, a block is off by a level or so; an untagged
+        // BT.601 picture taken as BT.709 is off by 25 levels of green on average here.
+        for (int c = 0; c < 3; ++c) EXPECT_LT(total[c] / blocks, 2.5) << "channel " << c << ", levels in 8x8 blocks";
+    }
 }
 
 // Under a terminal the progress line counts frames; Ctrl+C then ends the show through its own
