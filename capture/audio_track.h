@@ -20,12 +20,19 @@ public:
     AudioTrack(const AudioTrack&) = delete;
     AudioTrack& operator=(const AudioTrack&) = delete;
 
-    // A 32-bit float WAV at 44100 Hz, stereo: the mixer's samples are kept exactly.
+    // A 32-bit float WAV at 44100 Hz, stereo: the mixer's samples are kept exactly. On failure
+    // `error` is the system's reason.
     bool open(const std::string& path, std::string* error);
     bool append(const float* interleavedStereo, std::size_t frames);
     // Writes the header's final sizes; the file is complete after this.
     bool close();
+    // Why a write failed, in the system's words.
+    std::string failure() const;
 
 private:
+    sf_count_t writeAll(const void* data, sf_count_t size);
+
     SNDFILE* file = nullptr;
+    int descriptor = -1;
+    int writeError = 0;  // the first failed write's errno
 };

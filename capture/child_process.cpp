@@ -1,4 +1,5 @@
-// posix_spawn with a pipe on stdin, a log file on stderr and default signal handling.
+// posix_spawn with a pipe on stdin, another from stderr and default signal handling. The child's
+// stderr is kept here rather than in a log file, which a full or read-only disk would lose.
 
 #include "capture/child_process.h"
 
@@ -12,18 +13,28 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 extern char** environ;
 
 ChildProcess::~ChildProcess() { finish(); }
 
-bool ChildProcess::start(const std::vector<std::string>& arguments, bool fed, const std::string& logPath,
-                         std::string* error) {
+namespace {
+
+// Enough for the last few lines of the encoder's complaints.
+constexpr std::size_t keptErrorBytes = 4096;
+constexpr std::size_t keptErrorLines = 2;
+
+}  // namespace
+
+bool ChildProcess::start(const std::vector<std::string>& arguments, bool fed, std::string* error) {
     int pipeEnds[2] = {-1, -1};
-    if (fed && pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    int errorEnds[2] = {-1, -1};
+    if ((fed && pipe2(pipeEnds, O_CLOEXEC) != 0) || pipe2(errorEnds, O_CLOEXEC) != 0) {
         *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        for (int end : pipeEnds) {
+            if (end >= 0) close(end);
+        }
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -34,7 +45,7 @@ bool ChildProcess::start(const std::vector<std::string>& arguments, bool fed, co
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, errorEnds[1], STDERR_FILENO);
 
     // This tool ignores SIGPIPE and catches SIGINT; the child starts with the defaults.
     posix_spawnattr_t attributes;
@@ -54,14 +65,46 @@ bool ChildProcess::start(const std::vector<std::string>& arguments, bool fed, co
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (fed) close(pipeEnds[0]);
+    close(errorEnds[1]);
     if (result != 0) {
         if (fed) close(pipeEnds[1]);
+        close(errorEnds[0]);
         child = -1;
         *error = "cannot run " + arguments[0] + ": " + std::strerror(result);
         return false;
     }
     input = fed ? pipeEnds[1] : -1;
+    errors.clear();
+    errorReader = std::thread(&ChildProcess::readErrors, this, errorEnds[0]);
     return true;
+}
+
+// Reads the child's stderr until it ends, keeping only its end.
+void ChildProcess::readErrors(int descriptor) {
+    char buffer[1024];
+    for (;;) {
+        const ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        std::lock_guard<std::mutex> lock(mutex);
+        errors.append(buffer, static_cast<std::size_t>(got));
+        if (errors.size() > 2 * keptErrorBytes) errors.erase(0, errors.size() - keptErrorBytes);
+    }
+    close(descriptor);
+}
+
+std::string ChildProcess::lastWords() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::string> lines;
+    std::stringstream text(errors);
+    for (std::string line; std::getline(text, line);) {
+        // ffmpeg's "Last message repeated n times" is indented; it says nothing of its own.
+        if (!line.empty() && line[0] != ' ') lines.push_back(line);
+    }
+    std::string words;
+    const std::size_t first = lines.size() > keptErrorLines ? lines.size() - keptErrorLines : 0;
+    for (std::size_t i = first; i < lines.size(); ++i) words += (words.empty() ? "" : "; ") + lines[i];
+    return words;
 }
 
 bool ChildProcess::write(const void* data, std::size_t size) {
@@ -93,6 +136,7 @@ bool ChildProcess::finish() {
         waited = waitpid(child, &status, 0);
     } while (waited < 0 && errno == EINTR);
     child = -1;
+    if (errorReader.joinable()) errorReader.join();
     return waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -109,13 +153,4 @@ bool programOnPath(const std::string& program) {
         }
     }
     return false;
-}
-
-std::string lastLogLine(const std::string& logPath) {
-    std::ifstream log(logPath);
-    std::string line, last;
-    while (std::getline(log, line)) {
-        if (!line.empty()) last = line;
-    }
-    return last;
 }

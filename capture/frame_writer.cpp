@@ -6,16 +6,20 @@
 
 namespace {
 
-bool savePngFrame(const BgrPicture& picture, const std::string& folder, long long number, std::string* error) {
+// The frame goes under a hidden name beside the others, all published together once the run is
+// over, so that a failed run leaves the folder as it was.
+bool savePngFrame(const BgrPicture& picture, const std::string& folder, long long number,
+                  std::deque<PendingFile>& files, std::string* error) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%05lld.png", number);
-    PendingFile file;
+    PendingFile& file = files.emplace_back();
     if (!file.reserve(folder + "/" + name, error)) return false;
-    if (!savePng(picture, file.path())) {
-        *error = "cannot write the frame " + file.destination();
+    std::string reason;
+    if (!savePng(picture, file.path(), &reason)) {
+        *error = "cannot write " + file.destination() + ": " + reason;
         return false;
     }
-    return file.commit(error);
+    return true;
 }
 
 }  // namespace
@@ -68,16 +72,17 @@ void FrameWriter::write(const RecordedFrame& frame) {
     std::string error;
     if (frame.toVideo) {
         if (outputs.encoder && !outputs.encoder->addFrame(frame.picture.pixels, &error)) return fail(error);
-        if (!outputs.framesDir.empty() && !savePngFrame(frame.picture, outputs.framesDir, frame.number, &error)) {
+        if (!outputs.framesDir.empty() &&
+            !savePngFrame(frame.picture, outputs.framesDir, frame.number, *outputs.frameFiles, &error)) {
             return fail(error);
         }
         if (outputs.soundTrack && !outputs.soundTrack->append(frame.sound.data(), frame.sound.size() / soundChannels)) {
-            return fail("cannot write the sound track");
+            return fail("cannot write " + outputs.soundDestination + ": " + outputs.soundTrack->failure());
         }
         ++writtenVideoFrames;
     }
-    if (frame.toStill && !savePng(frame.picture, outputs.still->path())) {
-        return fail("cannot write " + outputs.still->destination());
+    if (frame.toStill && !savePng(frame.picture, outputs.still->path(), &error)) {
+        return fail("cannot write " + outputs.still->destination() + ": " + error);
     }
     if (frame.toSheet) outputs.sheet->addFrame(frame.number, outputs.fps, frame.picture);
 }

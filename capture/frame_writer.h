@@ -30,7 +30,9 @@ struct FrameOutputs {
     int fps = 0;
     VideoEncoder* encoder = nullptr;   // the MP4's picture
     std::string framesDir;             // PNG frames instead of an MP4
+    std::deque<PendingFile>* frameFiles = nullptr;  // those frames, until they are published
     AudioTrack* soundTrack = nullptr;  // the video's sound, with either
+    std::string soundDestination;      // the file the sound ends up in, for messages
     PendingFile* still = nullptr;
     ContactSheet* sheet = nullptr;
 };

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
 
@@ -62,17 +63,26 @@ std::string installedShow() {
 // Everything the run writes, each under a hidden name until it is complete.
 struct Outputs {
     OutputFolder framesFolder;  // first, so it is left last, when the files in it are settled
+    std::deque<PendingFile> frameFiles;
     bool mp4 = false;
     std::string framesDir;
     WorkFolder work;       // the MP4's picture stream and sound track before they are joined
     PendingFile video;     // the MP4
     PendingFile soundFile; // audio.wav beside PNG frames
     AudioTrack soundTrack;
+    std::string soundDestination;  // the MP4, or audio.wav beside the frames
     VideoEncoder encoder;
     PendingFile still;
     PendingFile sheetFile;
     std::unique_ptr<ContactSheet> sheet;
 };
+
+bool openSoundTrack(Outputs& outputs, const std::string& path, const std::string& destination, std::string* error) {
+    outputs.soundDestination = destination;
+    if (outputs.soundTrack.open(path, error)) return true;
+    *error = "cannot write " + destination + ": " + *error;
+    return false;
+}
 
 bool reserveOutputs(const CaptureOptions& options, Outputs& outputs, std::string* error) {
     if (options.still) return outputs.still.reserve(options.out, error);
@@ -83,14 +93,14 @@ bool reserveOutputs(const CaptureOptions& options, Outputs& outputs, std::string
     if (!options.out.empty()) {
         outputs.mp4 = true;
         return outputs.work.create(options.out, error) && outputs.video.reserve(options.out, error) &&
-               outputs.soundTrack.open(outputs.work.file("sound.wav"), error) &&
-               outputs.encoder.start(outputs.work, options.width, options.height, options.fps, error);
+               openSoundTrack(outputs, outputs.work.file("sound.wav"), options.out, error) &&
+               outputs.encoder.start(outputs.work, options.out, options.width, options.height, options.fps, error);
     }
     if (!options.framesDir.empty()) {
         outputs.framesDir = options.framesDir;
         return outputs.framesFolder.open(options.framesDir, error) &&
                outputs.soundFile.reserve(options.framesDir + "/audio.wav", error) &&
-               outputs.soundTrack.open(outputs.soundFile.path(), error);
+               openSoundTrack(outputs, outputs.soundFile.path(), outputs.soundFile.destination(), error);
     }
     return true;
 }
@@ -146,9 +156,14 @@ int finishOutputs(const CaptureOptions& options, Outputs& outputs, const FrameWr
     std::string error;
     const bool hasVideo = outputs.mp4 || !outputs.framesDir.empty();
     if (hasVideo && writer.videoFrames() > 0) {
-        if (!outputs.soundTrack.close()) return complain("cannot write the sound track");
+        if (!outputs.soundTrack.close()) {
+            return complain("cannot write " + outputs.soundDestination + ": " + outputs.soundTrack.failure());
+        }
         if (outputs.mp4 && !outputs.encoder.finish(outputs.work.file("sound.wav"), outputs.video.path(), &error)) {
             return complain(error);
+        }
+        for (PendingFile& frame : outputs.frameFiles) {
+            if (!frame.commit(&error)) return complain(error);
         }
         if (!(outputs.mp4 ? outputs.video : outputs.soundFile).commit(&error)) return complain(error);
     } else if (hasVideo && !interrupted) {
@@ -164,8 +179,8 @@ int finishOutputs(const CaptureOptions& options, Outputs& outputs, const FrameWr
         }
     }
     if (outputs.sheet && !outputs.sheet->empty()) {
-        if (!savePng(outputs.sheet->compose(), outputs.sheetFile.path())) {
-            return complain("cannot write " + options.sheet);
+        if (!savePng(outputs.sheet->compose(), outputs.sheetFile.path(), &error)) {
+            return complain("cannot write " + options.sheet + ": " + error);
         }
         if (!outputs.sheetFile.commit(&error)) return complain(error);
     }
@@ -215,7 +230,9 @@ int capture(CaptureOptions options) {
     frameOutputs.fps = options.fps;
     frameOutputs.encoder = outputs.mp4 ? &outputs.encoder : nullptr;
     frameOutputs.framesDir = outputs.framesDir;
+    frameOutputs.frameFiles = &outputs.frameFiles;
     frameOutputs.soundTrack = &outputs.soundTrack;
+    frameOutputs.soundDestination = outputs.soundDestination;
     frameOutputs.still = &outputs.still;
     frameOutputs.sheet = outputs.sheet.get();
     FrameWriter writer(frameOutputs);

@@ -32,7 +32,7 @@ PendingFile::~PendingFile() { discard(); }
 
 bool PendingFile::reserve(const std::string& finalPath, std::string* error) {
     if (isFolder(finalPath)) {
-        *error = "cannot write " + finalPath + ": it is a folder";
+        *error = "cannot write " + finalPath + ": " + std::strerror(EISDIR);
         return false;
     }
     std::string pattern = hiddenPattern(finalPath);
@@ -75,7 +75,7 @@ WorkFolder::~WorkFolder() {
 
 bool WorkFolder::create(const std::string& besidePath, std::string* error) {
     if (isFolder(besidePath)) {
-        *error = "cannot write " + besidePath + ": it is a folder";
+        *error = "cannot write " + besidePath + ": " + std::strerror(EISDIR);
         return false;
     }
     std::string pattern = hiddenPattern(besidePath);
@@ -99,6 +99,11 @@ OutputFolder::~OutputFolder() {
 
 bool OutputFolder::open(const std::string& path, std::string* error) {
     if (isFolder(path)) return true;
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+        *error = "cannot write into " + path + ": " + std::strerror(ENOTDIR);
+        return false;
+    }
     if (mkdir(path.c_str(), 0777) != 0) {
         *error = "cannot make the folder " + path + ": " + std::strerror(errno);
         return false;

@@ -13,6 +13,7 @@ struct BgrPicture {
     std::vector<std::uint8_t> pixels;
 };
 
-// Writes the picture as a PNG file at `path`, replacing what is there. Call from one thread at a
-// time, and only once the program has loaded its textures (the library keeps one current image).
-bool savePng(const BgrPicture& picture, const std::string& path);
+// Writes the picture as a PNG file at `path`, replacing what is there; on failure `reason` is the
+// system's. Call from one thread at a time, and only once the program has loaded its textures (the
+// library keeps one current image).
+bool savePng(const BgrPicture& picture, const std::string& path, std::string* reason);

@@ -18,38 +18,42 @@
 
 #include "capture/video_encoder.h"
 
-bool VideoEncoder::start(const WorkFolder& workFolder, int width, int height, int fps, std::string* error) {
+bool VideoEncoder::start(const WorkFolder& workFolder, const std::string& output, int width, int height, int fps,
+                         std::string* error) {
     work = &workFolder;
+    destination = output;
     const std::vector<std::string> arguments = {
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "bgr24",
         "-video_size", std::to_string(width) + "x" + std::to_string(height), "-framerate", std::to_string(fps),
         "-i", "pipe:0", "-an", "-c:v", "libx264", "-preset", "superfast", "-x264-params", "mbtree=1:rc-lookahead=10",
         "-threads", "1", "-crf", "19", "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd",
         "-pix_fmt", "yuv420p", "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709",
-        "-color_range", "tv",
-        "-f", "mp4", "-y", work->file("picture.mp4")};
-    return picture.start(arguments, true, work->file("picture.log"), error);
+        "-color_range", "tv", "-f", "mp4", "-y", work->file("picture.mp4")};
+    return picture.start(arguments, true, error);
 }
 
 bool VideoEncoder::addFrame(const std::vector<std::uint8_t>& rgb, std::string* error) {
     if (picture.write(rgb.data(), rgb.size())) return true;
-    return failed("the H.264 encoder stopped taking frames", work->file("picture.log"), error);
+    picture.finish();  // its last words are complete once it has ended
+    return failed("the H.264 encoder stopped taking frames", picture, error);
 }
 
 bool VideoEncoder::finish(const std::string& soundTrack, const std::string& output, std::string* error) {
-    if (!picture.finish()) return failed("the H.264 encoder failed", work->file("picture.log"), error);
+    // ffmpeg can end with status 0 when it failed to write the end of its file; at this log level
+    // whatever it says is an error.
+    if (!picture.finish() || !picture.lastWords().empty()) return failed("the H.264 encoder failed", picture, error);
     const std::vector<std::string> arguments = {
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", work->file("picture.mp4"),
         "-i", soundTrack, "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
         "-movflags", "+faststart", "-f", "mp4", "-y", output};
     ChildProcess mux;
-    if (!mux.start(arguments, false, work->file("mux.log"), error)) return false;
-    if (!mux.finish()) return failed("muxing picture and sound failed", work->file("mux.log"), error);
+    if (!mux.start(arguments, false, error)) return false;
+    if (!mux.finish() || !mux.lastWords().empty()) return failed("muxing picture and sound failed", mux, error);
     return true;
 }
 
-bool VideoEncoder::failed(const std::string& what, const std::string& log, std::string* error) const {
-    const std::string detail = lastLogLine(log);
-    *error = detail.empty() ? what : what + ": " + detail;
+bool VideoEncoder::failed(const std::string& what, ChildProcess& process, std::string* error) const {
+    const std::string words = process.lastWords();
+    *error = "cannot write " + destination + ": " + what + (words.empty() ? "" : ": " + words);
     return false;
 }

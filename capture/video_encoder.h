@@ -10,16 +10,18 @@
 
 class VideoEncoder {
 public:
-    // Starts the picture encoder writing into `work`, the scratch folder beside the output.
-    bool start(const WorkFolder& work, int width, int height, int fps, std::string* error);
+    // Starts the picture encoder writing into `work`, the scratch folder beside `output`, the
+    // MP4 its failures are reported against.
+    bool start(const WorkFolder& work, const std::string& output, int width, int height, int fps, std::string* error);
     // One frame, width x height RGB rows from the top; false once the encoder has failed.
     bool addFrame(const std::vector<std::uint8_t>& rgb, std::string* error);
     // Ends the picture stream and writes picture and `soundTrack` (a WAV) to `output`.
     bool finish(const std::string& soundTrack, const std::string& output, std::string* error);
 
 private:
-    bool failed(const std::string& what, const std::string& log, std::string* error) const;
+    bool failed(const std::string& what, ChildProcess& process, std::string* error) const;
 
     const WorkFolder* work = nullptr;
+    std::string destination;
     ChildProcess picture;
 };

@@ -11,11 +11,13 @@
 #include <pty.h>
 #include <signal.h>
 #include <sndfile.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,9 +26,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/working_directory.h"
@@ -714,6 +718,173 @@ TEST(CaptureCommandLine, EveryFailureSaysWhyExitsWith2AndLeavesNoFile) {
         fs::remove_all("out");
     }
     EXPECT_EQ(entriesOf("."), (std::vector<std::string>{"bin", "broken_show", "empty_show"}));
+}
+
+// ---- failing to write ------------------------------------------------------------------------
+
+// Every file under `folder` with its bytes, by path from the folder; empty when it is missing.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(folder)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        files[name] = entry.is_directory() ? "(folder)" : readFile(entry.path().string());
+    }
+    return files;
+}
+
+// A small tmpfs over `folder` for as long as this lives; only root may mount one. It is
+// unmounted when the test ends however it ends, and detached if something still holds it.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string& place) : folder(fs::absolute(place).string()) {
+        fs::create_directories(folder);
+        mounted = geteuid() == 0 && std::system(("mount -t tmpfs -o size=1m,mode=0755 tmpfs '" + folder + "'").c_str()) == 0;
+    }
+    ~SmallFileSystem() {
+        if (!mounted) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::system(("umount '" + folder + "' 2>/dev/null").c_str()) != 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                std::system(("umount --lazy '" + folder + "'").c_str());
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool ready() const { return mounted; }
+    bool makeReadOnly() const { return std::system(("mount -o remount,ro '" + folder + "'").c_str()) == 0; }
+    // Fills it up to `room` bytes, so that the next write of more fails.
+    bool leaveRoom(std::uintmax_t room) const {
+        struct statvfs space {};
+        if (statvfs(folder.c_str(), &space) != 0) return false;
+        const std::uintmax_t free = std::uintmax_t(space.f_bavail) * space.f_frsize;
+        if (free <= room) return true;
+        std::ofstream(folder + "/filler", std::ios::binary) << std::string(free - room, 'x');
+        return fs::file_size(folder + "/filler") == free - room;
+    }
+
+private:
+    std::string folder;
+    bool mounted = false;
+};
+
+struct Output {
+    const char* kind;
+    std::vector<std::string> arguments;  // "SHOW" stands for the bundled show, "PATH" for the output
+    const char* name;                    // the output's name in its folder
+};
+
+struct Place {
+    const char* kind;
+    bool smallFileSystem;  // needs a tmpfs of its own, so root
+};
+
+// Each output written where it cannot be: on a full disk (after it began writing), in a read-only
+// folder, in a missing folder, and where its path is taken by a folder (by a file, for the frames'
+// folder). The tool must say why in the system's words and where, exit with 2, keep what was
+// there byte for byte and leave nothing of its own.
+TEST(CaptureCommandLine, EveryOutputThatCannotBeWrittenSaysWhyAndWhereAndLeavesTheFolderAsItWas) {
+    TemporaryWorkingDirectory work;
+    const bool root = geteuid() == 0;
+    const bool inCi = std::getenv("CI") && std::string(std::getenv("CI")) == "true";
+    const std::vector<Output> outputs = {
+        {"video", {"--show", "SHOW", "--size", "320x180", "--fps", "10", "--to", "3", "--out", "PATH"}, "clip.mp4"},
+        // Its sound track fits in the room left on the full disk, so there the encoder is the one
+        // to fail, and only its own words can say why.
+        {"video's picture", {"--show", "SHOW", "--size", "1280x720", "--fps", "1000", "--to", "0.1", "--out", "PATH"},
+         "clip.mp4"},
+        {"still", {"--show", "SHOW", "--size", "640x360", "--fps", "2", "--still", "20", "--out", "PATH"}, "still.png"},
+        {"sheet", {"--show", "SHOW", "--size", "320x180", "--fps", "1", "--sheet", "PATH"}, "sheet.png"},
+        {"frames", {"--show", "SHOW", "--size", "320x180", "--fps", "10", "--to", "3", "--frames", "PATH"}, "frames"},
+    };
+    const std::vector<Place> places = {{"full", true}, {"read-only", root}, {"missing", false}, {"taken", false}};
+    std::vector<std::string> skipped;
+    for (const Output& output : outputs) {
+        for (const Place& place : places) {
+            const std::string row = std::string(output.kind) + " in a " + place.kind + " folder";
+            SCOPED_TRACE(row);
+            const std::string folder = work.path() + "/" + place.kind;
+            const std::string path = folder + "/" + output.name;
+            const bool frames = std::string(output.kind) == "frames";
+            std::optional<SmallFileSystem> small;
+            if (place.smallFileSystem) {
+                small.emplace(folder);
+                if (!small->ready()) {
+                    if (inCi) ADD_FAILURE() << "cannot mount a tmpfs (root: " << root << "), which CI must";
+                    skipped.push_back(row);
+                    continue;
+                }
+            }
+            // What an earlier run left there, to be kept.
+            if (std::string(place.kind) != "missing") {
+                fs::create_directories(folder);
+                if (std::string(place.kind) == "taken") {
+                    if (frames) {
+                        std::ofstream(path) << "a file where the frames would go\n";
+                    } else {
+                        fs::create_directory(path);
+                        std::ofstream(path + "/inside") << "a file in the folder in the way\n";
+                    }
+                } else if (frames) {
+                    fs::create_directory(path);
+                    std::ofstream(path + "/frame_00000.png") << "an earlier frame\n";
+                    std::ofstream(path + "/audio.wav") << "an earlier sound track\n";
+                } else {
+                    std::ofstream(path) << "an earlier " << output.kind << "\n";
+                }
+            }
+            std::string reason;
+            if (std::string(place.kind) == "full") {
+                ASSERT_TRUE(small->leaveRoom(64 * 1024));
+                reason = "No space left on device";
+            } else if (std::string(place.kind) == "read-only") {
+                // Root writes through permission bits, so for root the folder is a read-only mount.
+                if (root) {
+                    ASSERT_TRUE(small->makeReadOnly());
+                    reason = "Read-only file system";
+                } else {
+                    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+                        fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::remove);
+                    }
+                    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
+                    reason = "Permission denied";
+                }
+            } else if (std::string(place.kind) == "missing") {
+                reason = "No such file or directory";
+            } else {
+                reason = frames ? "Not a directory" : "Is a directory";
+            }
+            const std::map<std::string, std::string> before = snapshot(folder);
+
+            std::vector<std::string> arguments;
+            for (const std::string& argument : output.arguments) {
+                arguments.push_back(argument == "SHOW" ? bundledShow : argument == "PATH" ? path : argument);
+            }
+            const ToolRun run = runTool(arguments);
+            EXPECT_EQ(run.exitCode, 2) << run.err;
+            const std::vector<std::string> lines = linesOf(run.err);
+            ASSERT_EQ(lines.size(), 1u) << run.err;
+            EXPECT_EQ(lines[0].rfind("vortiq-capture: ", 0), 0u) << run.err;
+            EXPECT_NE(lines[0].find(reason), std::string::npos) << run.err;
+            EXPECT_NE(lines[0].find(path), std::string::npos) << "names where: " << run.err;
+            EXPECT_EQ(snapshot(folder), before) << "what was there is kept and nothing is added";
+
+            if (std::string(place.kind) == "read-only" && !root) {
+                fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+                for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+                    fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+                }
+            }
+            small.reset();
+            fs::remove_all(folder);
+        }
+    }
+    EXPECT_EQ(entriesOf("."), std::vector<std::string>{}) << "nothing is left in the working folder";
+    if (!skipped.empty()) GTEST_SKIP() << "not root, so no tmpfs for: " << skipped.size() << " rows, e.g. " << skipped[0];
 }
 
 }  // namespace
