@@ -13,8 +13,8 @@
 // more is decoded as BT.709, a smaller one as BT.601): the frames are converted to 4:2:0 with the
 // BT.709 matrix in limited range at every size, and the stream and the MP4 both say so. The
 // rendered frames are sRGB, whose primaries are BT.709's; the transfer is tagged BT.709, as players
-// expect of video. The conversion rounds exactly (its fast path truncates, a level darker), at
-// about 0.8 ms a frame at 1280x720.
+// expect of video. The conversion rounds exactly (the direct one truncates, a level darker); with
+// the encoder beside it, that costs no measurable CPU time.
 
 #include "capture/video_encoder.h"
 
