@@ -816,6 +816,8 @@ TEST(CaptureCommandLine, EveryOutputThatCannotBeWrittenSaysWhyAndWhereAndLeavesT
                 if (!small->ready()) {
                     if (inCi) ADD_FAILURE() << "cannot mount a tmpfs (root: " << root << "), which CI must";
                     skipped.push_back(row);
+                    small.reset();
+                    fs::remove_all(folder);
                     continue;
                 }
             }
