@@ -17,8 +17,23 @@ std::string folderOf(const std::string& path) {
     return parent.empty() ? "." : parent.string();
 }
 
+// The hidden name keeps only the start of the final one: 8 bytes longer, it must still be a name
+// the file system takes where the final one only just is.
+constexpr std::size_t keptNameBytes = 200;
+
 std::string hiddenPattern(const std::string& path) {
-    return folderOf(path) + "/." + std::filesystem::path(path).filename().string() + ".XXXXXX";
+    const std::string name = std::filesystem::path(path).filename().string();
+    return folderOf(path) + "/." + name.substr(0, keptNameBytes) + ".XXXXXX";
+}
+
+// A name longer than the folder's file system takes is refused before anything is made.
+bool nameFits(const std::string& path, std::string* error) {
+    const long longest = pathconf(folderOf(path).c_str(), _PC_NAME_MAX);
+    if (longest < 0 || std::filesystem::path(path).filename().string().size() <= static_cast<std::size_t>(longest)) {
+        return true;
+    }
+    *error = "cannot write " + path + ": " + std::strerror(ENAMETOOLONG);
+    return false;
 }
 
 bool isFolder(const std::string& path) {
@@ -35,6 +50,7 @@ bool PendingFile::reserve(const std::string& finalPath, std::string* error) {
         *error = "cannot write " + finalPath + ": " + std::strerror(EISDIR);
         return false;
     }
+    if (!nameFits(finalPath, error)) return false;
     std::string pattern = hiddenPattern(finalPath);
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0) {
@@ -78,6 +94,7 @@ bool WorkFolder::create(const std::string& besidePath, std::string* error) {
         *error = "cannot write " + besidePath + ": " + std::strerror(EISDIR);
         return false;
     }
+    if (!nameFits(besidePath, error)) return false;
     std::string pattern = hiddenPattern(besidePath);
     if (!mkdtemp(pattern.data())) {
         *error = "cannot write " + besidePath + ": " + std::strerror(errno);

@@ -784,8 +784,8 @@ struct Place {
 };
 
 // Each output written where it cannot be: on a full disk (after it began writing), in a read-only
-// folder, in a missing folder, and where its path is taken by a folder (by a file, for the frames'
-// folder). The tool must say why in the system's words and where, exit with 2, keep what was
+// folder, in a missing folder, where its path is taken by a folder (by a file, for the frames'
+// folder), and under a name longer than the file system takes. The tool must say why in the system's words and where, exit with 2, keep what was
 // there byte for byte and leave nothing of its own.
 TEST(CaptureCommandLine, EveryOutputThatCannotBeWrittenSaysWhyAndWhereAndLeavesTheFolderAsItWas) {
     TemporaryWorkingDirectory work;
@@ -801,14 +801,18 @@ TEST(CaptureCommandLine, EveryOutputThatCannotBeWrittenSaysWhyAndWhereAndLeavesT
         {"sheet", {"--show", "SHOW", "--size", "320x180", "--fps", "1", "--sheet", "PATH"}, "sheet.png"},
         {"frames", {"--show", "SHOW", "--size", "320x180", "--fps", "10", "--to", "3", "--frames", "PATH"}, "frames"},
     };
-    const std::vector<Place> places = {{"full", true}, {"read-only", root}, {"missing", false}, {"taken", false}};
+    const std::vector<Place> places = {
+        {"full", true}, {"read-only", root}, {"missing", false}, {"taken", false}, {"long-name", false}};
     std::vector<std::string> skipped;
     for (const Output& output : outputs) {
         for (const Place& place : places) {
             const std::string row = std::string(output.kind) + " in a " + place.kind + " folder";
             SCOPED_TRACE(row);
             const std::string folder = work.path() + "/" + place.kind;
-            const std::string path = folder + "/" + output.name;
+            const bool longName = std::string(place.kind) == "long-name";
+            // One byte past the longest name the file system takes.
+            const std::string path = folder + "/" + (longName ? std::string(256 - std::strlen(output.name), 'n') : "") +
+                                     output.name;
             const bool frames = std::string(output.kind) == "frames";
             std::optional<SmallFileSystem> small;
             if (place.smallFileSystem) {
@@ -824,7 +828,9 @@ TEST(CaptureCommandLine, EveryOutputThatCannotBeWrittenSaysWhyAndWhereAndLeavesT
             // What an earlier run left there, to be kept.
             if (std::string(place.kind) != "missing") {
                 fs::create_directories(folder);
-                if (std::string(place.kind) == "taken") {
+                if (longName) {
+                    // Nothing there: such a name cannot be.
+                } else if (std::string(place.kind) == "taken") {
                     if (frames) {
                         std::ofstream(path) << "a file where the frames would go\n";
                     } else {
@@ -857,6 +863,8 @@ TEST(CaptureCommandLine, EveryOutputThatCannotBeWrittenSaysWhyAndWhereAndLeavesT
                 }
             } else if (std::string(place.kind) == "missing") {
                 reason = "No such file or directory";
+            } else if (longName) {
+                reason = "File name too long";
             } else {
                 reason = frames ? "Not a directory" : "Is a directory";
             }
@@ -886,6 +894,13 @@ TEST(CaptureCommandLine, EveryOutputThatCannotBeWrittenSaysWhyAndWhereAndLeavesT
         }
     }
     EXPECT_EQ(entriesOf("."), std::vector<std::string>{}) << "nothing is left in the working folder";
+
+    // A name the file system takes is written, however long: the hidden name it is made under
+    // must not be longer than the file system takes.
+    const std::string longest = std::string(255 - 4, 'n') + ".png";
+    const ToolRun still = runTool({"--show", bundledShow, "--size", "64x36", "--still", "0", "--out", longest});
+    EXPECT_EQ(still.exitCode, 0) << still.err;
+    EXPECT_EQ(entriesOf("."), std::vector<std::string>{longest});
     if (!skipped.empty()) GTEST_SKIP() << "not root, so no tmpfs for: " << skipped.size() << " rows, e.g. " << skipped[0];
 }
 
