@@ -785,8 +785,9 @@ struct Place {
 
 // Each output written where it cannot be: on a full disk (after it began writing), in a read-only
 // folder, in a missing folder, where its path is taken by a folder (by a file, for the frames'
-// folder), and under a name longer than the file system takes. The tool must say why in the system's words and where, exit with 2, keep what was
-// there byte for byte and leave nothing of its own.
+// folder), and under a name longer than the file system takes. The tool must say why in the
+// system's words and where, exit with 2, keep what was there byte for byte and leave nothing of
+// its own.
 TEST(CaptureCommandLine, EveryOutputThatCannotBeWrittenSaysWhyAndWhereAndLeavesTheFolderAsItWas) {
     TemporaryWorkingDirectory work;
     const bool root = geteuid() == 0;
