@@ -58,6 +58,12 @@ public:
     // A left click at a point of the window, pressed and let go where given.
     void click(XWindow window, int x, int y) const;
     void drag(XWindow window, int fromX, int fromY, int toX, int toY) const;
+    // A drag taken step by step: the button pressed at a point, the pointer moved, the button let go.
+    void buttonDown(XWindow window, int x, int y) const;
+    void pointerTo(XWindow window, int x, int y) const { movePointer(window, x, y); }
+    void buttonUp() const;
+    // The wheel turned by `notches` with the pointer at a point of the window, positive away from the user.
+    void turnWheel(XWindow window, int x, int y, int notches) const;
     // The close request a window manager sends when its close button is clicked.
     void requestClose(XWindow window) const;
 
