@@ -179,6 +179,8 @@ void XScreen::keyUp(unsigned long keySym) const {
     settle();
 }
 
+XWindow XScreen::root() const { return DefaultRootWindow(display); }
+
 void XScreen::movePointer(XWindow window, int x, int y) const {
     const WindowPlace place = placeOf(window);
     XTestFakeMotionEvent(display, DefaultScreen(display), place.x + x, place.y + y, 0);

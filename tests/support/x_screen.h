@@ -41,6 +41,7 @@ public:
     WindowPlace placeOf(XWindow window) const;
     WindowPicture picture(XWindow window) const;
     WindowPicture screenshot() const;  // the whole screen
+    XWindow root() const;  // the whole screen as a window, for points given on the screen
     // Red, green and blue, 0 to 255, averaged over the whole screen.
     std::array<double, 3> meanColour() const;
     // Waits until the screen's mean level (0 to 255) has been at most `level` and then rises above
