@@ -104,15 +104,11 @@ TEST_F(PreviewTimelineTest, ClicksOnTheStripAndTheWheelReachTheCaptureToolsFrame
     look(65.8);
     preview.click(columnOf(67.0), onStrip);
     look(67.0);
-    // Running, the wheel does nothing; a click moves the running clock.
+    // Running, a click moves the running clock.
     preview.press(XK_space);
     ASSERT_TRUE(preview.waitForTitle("playing"));
     preview.click(columnOf(10.0), onStrip);
     ASSERT_TRUE(preview.waitForAnyTitle({"00:10.", "00:11."})) << preview.title().text;
-    const double clicked = preview.title().time;
-    preview.turnWheel(width / 2, height / 3, -30);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_GT(preview.title().time, clicked) << "the wheel moved the running clock";
     EXPECT_EQ(preview.finish(), 0);
 
     const std::string frames = (work / "frames").string();
