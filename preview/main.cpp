@@ -215,7 +215,8 @@ struct Preview {
 
     // The timeline holds the clock under the pointer, the music silent, until the drag is let go.
     void point(const PointerEvent& event) {
-        switch (timeline.take(event, clock, overlay, static_cast<int>(glWindow.width), static_cast<int>(glWindow.height))) {
+        const int width = static_cast<int>(glWindow.width), height = static_cast<int>(glWindow.height);
+        switch (timeline.take(event, clock, overlay, width, height)) {
         case TimelineEffect::none: return;
         case TimelineEffect::held: show.placeMusic(clock.time, false); break;
         case TimelineEffect::letGo: restartFrom(clock.time); break;

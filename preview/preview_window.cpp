@@ -54,7 +54,8 @@ void wheel(HWND window, WPARAM wParam, LPARAM lParam) {
     wheelRest += static_cast<short>(HIWORD(static_cast<DWORD>(wParam)));
     const int steps = wheelRest / WHEEL_DELTA;
     wheelRest -= steps * WHEEL_DELTA;
-    if (steps != 0) pointerEvents.push_back({PointerEvent::Kind::wheel, static_cast<int>(at.x), static_cast<int>(at.y), steps});
+    if (steps == 0) return;
+    pointerEvents.push_back({PointerEvent::Kind::wheel, static_cast<int>(at.x), static_cast<int>(at.y), steps});
 }
 
 void command(PreviewCommand c) {

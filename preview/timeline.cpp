@@ -42,7 +42,8 @@ void drawMarks(int width, int top) {
     glEnd();
     glColor4f(0.85f, 0.45f, 0.95f, 1.0f);
     glBegin(GL_QUADS);
-    quad(columnAt(cameraPauseBegins, width), static_cast<float>(top + 2), columnAt(cameraPauseEnds, width), ground - 1.0f);
+    quad(columnAt(cameraPauseBegins, width), static_cast<float>(top + 2), columnAt(cameraPauseEnds, width),
+         ground - 1.0f);
     glEnd();
 }
 
@@ -74,7 +75,9 @@ void drawLoudness(const std::vector<float>& levels, int width, int top) {
 
 }  // namespace
 
-double timelineTimeAt(int x, int windowWidth) { return windowWidth > 0 ? static_cast<double>(x) * showEnd / windowWidth : 0.0; }
+double timelineTimeAt(int x, int windowWidth) {
+    return windowWidth > 0 ? static_cast<double>(x) * showEnd / windowWidth : 0.0;
+}
 
 TimelineEffect Timeline::take(const PointerEvent& event, PreviewClock& clock, bool shown, int windowWidth,
                               int windowHeight) {

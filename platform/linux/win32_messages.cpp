@@ -169,7 +169,9 @@ BOOL TranslateMessage(const MSG* message) {
     return TRUE;
 }
 
-void platformPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { post(window, message, wParam, lParam); }
+void platformPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    post(window, message, wParam, lParam);
+}
 
 LRESULT DispatchMessageA(const MSG* message) {
     if (!message || !platformWindowExists(message->hwnd)) return 0;

@@ -61,7 +61,8 @@ void translateButton(const SDL_MouseButtonEvent& event) {
     if (event.button != SDL_BUTTON_LEFT) return;
     int x = event.x, y = event.y;
     HWND window = pointerTarget(event.windowID, &x, &y);
-    if (window) platformPostMessage(window, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, heldButtons | keyFlags(), pointLParam(x, y));
+    if (!window) return;
+    platformPostMessage(window, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, heldButtons | keyFlags(), pointLParam(x, y));
 }
 
 void translateMotion(const SDL_MouseMotionEvent& event) {
@@ -82,8 +83,8 @@ void translateWheel(const SDL_MouseWheelEvent& event) {
     const long delta = std::lround(notches * WHEEL_DELTA);
     if (delta == 0) return;
     const POINT origin = clientOrigin(under ? under : window);
-    platformPostMessage(window, WM_MOUSEWHEEL,
-                        MAKEWPARAM(static_cast<WORD>(heldButtons | keyFlags()), static_cast<WORD>(static_cast<std::int16_t>(delta))),
+    const WORD keys = static_cast<WORD>(heldButtons | keyFlags());
+    platformPostMessage(window, WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(static_cast<std::int16_t>(delta))),
                         pointLParam(event.mouseX + origin.x, event.mouseY + origin.y));
 }
 

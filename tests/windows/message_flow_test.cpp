@@ -91,7 +91,8 @@ TEST_F(MessageFlowTest, OurLayerGivesTheWindowProcedureWhatWin32Gives) {
     // is held to: at its point with the left button's flag.
     {
         SCOPED_TRACE("mouse");
-        EXPECT_EQ(joined(without(ours.at("mouse"), "WM_MOUSEMOVE")), joined(without(windows.at("mouse"), "WM_MOUSEMOVE")));
+        EXPECT_EQ(joined(without(ours.at("mouse"), "WM_MOUSEMOVE")),
+                  joined(without(windows.at("mouse"), "WM_MOUSEMOVE")));
         for (const Log* log : {&ours, &windows}) {
             EXPECT_NE(joined(log->at("mouse")).find("WM_MOUSEMOVE 0x1 at 150,260"), std::string::npos);
         }
