@@ -6,6 +6,7 @@
 #include "preview/preview_clock.h"
 #include "preview/preview_window.h"
 #include "preview/show_player.h"
+#include "preview/timeline.h"
 #include "window/gl_window.h"
 
 #include "platform/file_system.h"
@@ -94,6 +95,7 @@ struct Preview {
     PreviewClock clock;
     ShowPlayer show;
     FolderWatch watch;
+    Timeline timeline;
     LARGE_INTEGER frequency{};
     LARGE_INTEGER anchorCount{};  // when the running clock was last at anchorTime
     double anchorTime = 0.0;
@@ -156,6 +158,7 @@ struct Preview {
         const double began = seconds();
         if (show.loadMusic()) {
             report("vortiq.ogg loaded", began);
+            timeline.musicChanged("vortiq.ogg");
             restartFrom(clock.time);
         } else {
             report("kept the last good music: " + show.musicProblem(), began);
@@ -210,9 +213,21 @@ struct Preview {
         restartFrom(clock.time);
     }
 
+    // The timeline holds the clock under the pointer, the music silent, until the drag is let go.
+    void point(const PointerEvent& event) {
+        const int width = static_cast<int>(glWindow.width), height = static_cast<int>(glWindow.height);
+        switch (timeline.take(event, clock, overlay, width, height)) {
+        case TimelineEffect::none: return;
+        case TimelineEffect::held: show.placeMusic(clock.time, false); break;
+        case TimelineEffect::letGo: restartFrom(clock.time); break;
+        case TimelineEffect::stepped: break;
+        }
+        redraw = true;
+    }
+
     // The running clock moves with the performance counter; a loop or the show's end may stop it.
     void run() {
-        if (clock.paused) return;
+        if (clock.paused || timeline.dragging()) return;
         LARGE_INTEGER count;
         QueryPerformanceCounter(&count);
         const double elapsed = static_cast<double>(count.QuadPart - anchorCount.QuadPart) / static_cast<double>(frequency.QuadPart);
@@ -241,8 +256,9 @@ struct Preview {
         const int height = static_cast<int>(glWindow.height);
         std::vector<OverlayLine> lines;
         for (const std::string& problem : problems()) lines.push_back({problem, true});
-        drawOverlay(lines, OverlayCorner::bottom, width, height);
+        drawOverlay(lines, OverlayCorner::bottom, width, height, overlay ? timelineHeight : 0);
         if (!overlay) return;
+        timeline.draw(clock, width, height);
         char cost[48];
         std::snprintf(cost, sizeof cost, "frame %.1f ms", frameCost * 1000.0);
         lines = {{clockText(clock.time) + (clock.paused ? " paused" : " playing")},
@@ -284,6 +300,8 @@ int runPreview(const PreviewOptions& options) {
     while (pumpPreviewMessages(commands)) {
         for (PreviewCommand command : commands) preview.apply(command);
         commands.clear();
+        for (const PointerEvent& event : takePointerEvents()) preview.point(event);
+        if (preview.timeline.takeLoudness()) preview.redraw = true;
         if (takePreviewResize()) {
             preview.show.resized();
             preview.redraw = true;

@@ -36,14 +36,7 @@ void drawText(const std::string& text, int left, int top) {
 
 }  // namespace
 
-void drawOverlay(const std::vector<OverlayLine>& lines, OverlayCorner corner, int windowWidth, int windowHeight) {
-    if (lines.empty()) return;
-    std::size_t longest = 0;
-    for (const OverlayLine& line : lines) longest = std::max(longest, line.text.size());
-    const int bandWidth = static_cast<int>(longest) * glyphAdvance + 2 * margin;
-    const int bandHeight = static_cast<int>(lines.size()) * lineHeight + 2 * margin - 2 * pixelSize;
-    const int bandTop = corner == OverlayCorner::top ? 0 : windowHeight - bandHeight;
-
+void beginWindowPixels(int windowWidth, int windowHeight) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -60,6 +53,26 @@ void drawOverlay(const std::vector<OverlayLine>& lines, OverlayCorner corner, in
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void endWindowPixels() {
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
+}
+
+void drawOverlay(const std::vector<OverlayLine>& lines, OverlayCorner corner, int windowWidth, int windowHeight,
+                 int bottomSpace) {
+    if (lines.empty()) return;
+    std::size_t longest = 0;
+    for (const OverlayLine& line : lines) longest = std::max(longest, line.text.size());
+    const int bandWidth = static_cast<int>(longest) * glyphAdvance + 2 * margin;
+    const int bandHeight = static_cast<int>(lines.size()) * lineHeight + 2 * margin - 2 * pixelSize;
+    const int bandTop = corner == OverlayCorner::top ? 0 : windowHeight - bottomSpace - bandHeight;
+
+    beginWindowPixels(windowWidth, windowHeight);
 
     glBegin(GL_QUADS);
     glColor4f(0.0f, 0.0f, 0.0f, 0.65f);
@@ -74,9 +87,5 @@ void drawOverlay(const std::vector<OverlayLine>& lines, OverlayCorner corner, in
     }
     glEnd();
 
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
+    endWindowPixels();
 }

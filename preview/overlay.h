@@ -12,5 +12,12 @@ struct OverlayLine {
 
 enum class OverlayCorner { top, bottom };
 
-// Draws the lines at the window's top or bottom left; leaves the GL state as it found it.
-void drawOverlay(const std::vector<OverlayLine>& lines, OverlayCorner corner, int windowWidth, int windowHeight);
+// Draws the lines at the window's top or bottom left, the bottom ones `bottomSpace` pixels above its
+// bottom edge; leaves the GL state as it found it.
+void drawOverlay(const std::vector<OverlayLine>& lines, OverlayCorner corner, int windowWidth, int windowHeight,
+                 int bottomSpace = 0);
+
+// Between these two, drawing is in window pixels from the top left, flat and blended, over the
+// finished frame; the GL state is as it was before afterwards.
+void beginWindowPixels(int windowWidth, int windowHeight);
+void endWindowPixels();

@@ -16,6 +16,47 @@ constexpr DWORD windowExStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
 std::vector<PreviewCommand>* typed = nullptr;
 bool quitRequested = false;
 bool resized = false;
+std::vector<PointerEvent> pointerEvents;
+bool dragging = false;  // the left button is down and the window has the mouse
+POINT lastPointer{0, 0};
+int wheelRest = 0;  // a fine wheel's turn short of a notch
+
+// The point of a button or move message: two signed words, x in the low one.
+POINT pointOf(LPARAM lParam) {
+    const DWORD words = static_cast<DWORD>(lParam);
+    return {static_cast<short>(LOWORD(words)), static_cast<short>(HIWORD(words))};
+}
+
+void pointer(PointerEvent::Kind kind, POINT at) {
+    lastPointer = at;
+    pointerEvents.push_back({kind, static_cast<int>(at.x), static_cast<int>(at.y), 0});
+}
+
+void buttonDown(HWND window, LPARAM lParam) {
+    dragging = true;
+    SetCapture(window);
+    pointer(PointerEvent::Kind::press, pointOf(lParam));
+}
+
+// Let go, or the capture lost (another window took the mouse): the drag ends where it was.
+void dragEnds(POINT at) {
+    if (!dragging) return;
+    dragging = false;
+    pointer(PointerEvent::Kind::release, at);
+}
+
+// The wheel's point is on the screen; notches are counted only over the picture.
+void wheel(HWND window, WPARAM wParam, LPARAM lParam) {
+    POINT at = pointOf(lParam);
+    RECT client = {0, 0, 0, 0};
+    if (!ScreenToClient(window, &at) || !GetClientRect(window, &client)) return;
+    if (at.x < client.left || at.y < client.top || at.x >= client.right || at.y >= client.bottom) return;
+    wheelRest += static_cast<short>(HIWORD(static_cast<DWORD>(wParam)));
+    const int steps = wheelRest / WHEEL_DELTA;
+    wheelRest -= steps * WHEEL_DELTA;
+    if (steps == 0) return;
+    pointerEvents.push_back({PointerEvent::Kind::wheel, static_cast<int>(at.x), static_cast<int>(at.y), steps});
+}
 
 void command(PreviewCommand c) {
     if (typed) typed->push_back(c);
@@ -69,6 +110,22 @@ LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         return 0;
     case WM_CHAR:
         character(wParam);
+        return 0;
+    case WM_LBUTTONDOWN:
+        buttonDown(window, lParam);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (dragging) pointer(PointerEvent::Kind::drag, pointOf(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        dragEnds(pointOf(lParam));
+        ReleaseCapture();
+        return 0;
+    case WM_CAPTURECHANGED:
+        dragEnds(lastPointer);
+        return 0;
+    case WM_MOUSEWHEEL:
+        wheel(window, wParam, lParam);
         return 0;
     default:
         break;
@@ -162,3 +219,9 @@ bool takePreviewResize() {
 }
 
 bool previewWindowActive() { return glWindow.active; }
+
+std::vector<PointerEvent> takePointerEvents() {
+    std::vector<PointerEvent> taken;
+    taken.swap(pointerEvents);
+    return taken;
+}

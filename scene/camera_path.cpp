@@ -11,8 +11,6 @@ namespace {
 // Every attribute group as GL 1.1 counts them; the newer header's mask has bits it never had.
 constexpr GLbitfield allAttributeGroups = 0x000FFFFF;
 
-constexpr float pauseBegins = 65.0f;
-constexpr float pauseEnds = 70.0f;
 constexpr float travelRate = 10.0f;
 constexpr float swayRate = 0.5f;
 constexpr float swayAmplitude = 50.0f;
@@ -79,7 +77,7 @@ void Scene::stepSceneClock(float t) {
     }
     const float dt = (t - sceneStart) - sceneElapsed;
     sceneElapsed = sceneElapsed + dt;
-    if (sceneElapsed < pauseBegins || sceneElapsed > pauseEnds) {
+    if (sceneElapsed < cameraPauseBegins || sceneElapsed > cameraPauseEnds) {
         cameraTravel = dt + cameraTravel;
     }
 }

@@ -20,6 +20,10 @@ using Matrix4 = aiMatrix4x4;
 
 bool hasTextureCoords(const aiMesh* mesh);
 
+// The scene time over which the camera's travel stands still.
+constexpr float cameraPauseBegins = 65.0f;
+constexpr float cameraPauseEnds = 70.0f;
+
 // True sends every face vertex by vertex each frame instead of replaying the meshes recorded at
 // load: the reference that tests and benchmarks hold the recorded drawing to. Off by default.
 void useImmediateDrawing(bool immediate);

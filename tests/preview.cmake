@@ -18,3 +18,14 @@ vortiq_test(preview_reload_test
 add_dependencies(preview_reload_test vortiq-preview show_music)
 
 vortiq_test(preview_clock_test SOURCES preview_clock_test.cpp ${CMAKE_SOURCE_DIR}/preview/preview_clock.cpp)
+
+# The timeline by mouse: clicks, a drag with the music, the wheel, and the music's loudness drawn.
+vortiq_test(preview_timeline_test
+  SOURCES preview_timeline_test.cpp preview_files.cpp preview_support.cpp support/box_show.cpp
+          support/child_program.cpp support/private_x_server.cpp support/test_images.cpp support/x_screen.cpp
+          windows/screen.cpp
+  LIBS vortiq_scene_writer X11 Xtst PkgConfig::DevIL PkgConfig::SNDFILE
+  LABELS e2e
+  TIMEOUT 600)
+target_compile_definitions(preview_timeline_test PRIVATE VORTIQ_VERSION="${PROJECT_VERSION}")
+add_dependencies(preview_timeline_test vortiq-preview vortiq-capture show_scene show_music)

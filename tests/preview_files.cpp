@@ -47,6 +47,26 @@ std::string sweepBytes(const fs::path& scratch) {
     return readBytes(path);
 }
 
+std::string swellBytes(const fs::path& scratch, double silentFrom, double silentTo) {
+    constexpr int rate = 22050;
+    const std::string path = (scratch / "swell.ogg").string();
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) return {};
+    std::vector<float> samples(static_cast<size_t>(94 * rate));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double amplitude = t >= silentFrom && t < silentTo ? 0.0 : 0.03 + 0.87 * t / 94.0;
+        samples[i] = static_cast<float>(amplitude * std::sin(2 * M_PI * 330.0 * t));
+    }
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+    return readBytes(path);
+}
+
 size_t countLines(const fs::path& path, const std::string& text) {
     std::ifstream in(path);
     size_t count = 0;

@@ -16,6 +16,9 @@ std::string pngOf(int side, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 // Music whose every moment is its own: a 94 s tone sweeping up from 200 Hz, as 16-bit mono WAV at
 // 44.1 kHz (`scratch` holds it while it is written).
 std::string sweepBytes(const std::filesystem::path& scratch);
+// Music whose loudness the timeline shows: a 94 s tone swelling from quiet to loud, as Ogg Vorbis,
+// silent from `silentFrom` to `silentTo` seconds (equal: nowhere).
+std::string swellBytes(const std::filesystem::path& scratch, double silentFrom, double silentTo);
 
 // The lines of the file holding `text`: how many, and the last one.
 std::size_t countLines(const std::filesystem::path& path, const std::string& text);

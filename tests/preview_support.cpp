@@ -188,3 +188,30 @@ std::vector<float> readRecording(const std::string& path) {
     in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
     return samples;
 }
+
+Alignment align(const std::vector<float>& recording, size_t at, const std::vector<float>& music, long long near,
+                long long around) {
+    constexpr size_t span = 2048;
+    Alignment best;
+    if ((at + span) * 2 > recording.size()) return best;
+    for (long long candidate = std::max(0LL, near - around); candidate <= near + around; ++candidate) {
+        if (static_cast<size_t>(candidate + span) * 2 > music.size()) break;
+        double sum = 0.0;
+        for (size_t i = 0; i < span * 2 && sum < best.error * span * 2; ++i) {
+            sum += std::fabs(recording[at * 2 + i] - music[static_cast<size_t>(candidate) * 2 + i]);
+        }
+        if (sum / (span * 2) < best.error) best = {candidate, sum / (span * 2)};
+    }
+    return best;
+}
+
+std::vector<size_t> soundStarts(const std::vector<float>& recording, size_t gap) {
+    std::vector<size_t> starts;
+    size_t silent = gap;
+    for (size_t frame = 0; frame * 2 + 1 < recording.size(); ++frame) {
+        const bool quiet = recording[frame * 2] == 0.0f && recording[frame * 2 + 1] == 0.0f;
+        if (!quiet && silent >= gap) starts.push_back(frame);
+        silent = quiet ? silent + 1 : 0;
+    }
+    return starts;
+}

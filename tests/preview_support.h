@@ -38,6 +38,12 @@ public:
     // Waits until the running clock is at `seconds` or later.
     bool waitForTime(double seconds, double limit = 20.0) const;
     void press(unsigned long keySym, int times = 1) const;
+    // The mouse at points of the window's inside.
+    void click(int x, int y) const { screen->click(window, x, y); }
+    void buttonDown(int x, int y) const { screen->buttonDown(window, x, y); }
+    void pointerTo(int x, int y) const { screen->pointerTo(window, x, y); }
+    void buttonUp() const { screen->buttonUp(); }
+    void turnWheel(int x, int y, int notches) const { screen->turnWheel(window, x, y, notches); }
     Picture picture() const;
     // The mean red, green and blue of the picture, 0 to 255.
     std::vector<double> meanColour() const;
@@ -67,3 +73,14 @@ Picture captureFrame(const std::string& frames, long long frame);
 // The decoded music of a show, interleaved stereo, as libsndfile gives it; and a disk recording.
 std::vector<float> decodeMusic(const std::string& path);
 std::vector<float> readRecording(const std::string& path);
+
+// Where in the decoded music `recording` from frame `at` on is, searched `around` frame `near`:
+// the offset of the best match of 2048 frames and the mean difference per sample there.
+struct Alignment {
+    long long frame = -1;
+    double error = 1.0;
+};
+Alignment align(const std::vector<float>& recording, size_t at, const std::vector<float>& music, long long near,
+                long long around);
+// The frames at which the music starts again after a silence of at least `gap` frames.
+std::vector<size_t> soundStarts(const std::vector<float>& recording, size_t gap);

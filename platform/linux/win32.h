@@ -137,6 +137,11 @@ constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT WM_SYSCHAR = 0x0106;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr UINT WM_CAPTURECHANGED = 0x0215;
 
 constexpr WPARAM WA_INACTIVE = 0;
 constexpr WPARAM WA_ACTIVE = 1;
@@ -147,6 +152,15 @@ constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_CLOSE = 0xF060;
 constexpr WPARAM SC_SCREENSAVE = 0xF140;
 constexpr WPARAM SC_MONITORPOWER = 0xF170;
+
+// The buttons and keys held, in a mouse message's wParam (its low word for the wheel).
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
+// One notch of the wheel, in the units of the wheel message's delta.
+constexpr int WHEEL_DELTA = 120;
 
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
@@ -254,6 +268,11 @@ BOOL SetForegroundWindow(HWND window);
 HWND SetFocus(HWND window);
 BOOL GetClientRect(HWND window, RECT* rect);
 BOOL SetWindowTextA(HWND window, LPCSTR text);
+BOOL ScreenToClient(HWND window, POINT* point);
+
+// The mouse: a window that captures it gets its messages wherever the pointer goes.
+HWND SetCapture(HWND window);
+BOOL ReleaseCapture();
 
 // Device contexts and painting.
 HDC GetDC(HWND window);

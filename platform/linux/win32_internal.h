@@ -58,6 +58,10 @@ HWND platformWindowFromSdl(Uint32 sdlWindowId);
 bool platformWindowExists(HWND window);
 HWND platformAnyWindow();
 
+// Posts a message to the thread's queue; SDL's mouse events become such messages.
+void platformPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void platformTranslateMouse(const SDL_Event& event);
+
 // Message records for the control surface.
 void platformRecordMessageBox(const std::string& text, const std::string& caption, UINT type,
                               MessageBoxOutcome outcome, int answer);

@@ -114,6 +114,12 @@ void translate(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         translateWindowEvent(event.window);
         break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+        platformTranslateMouse(event);
+        break;
     case SDL_QUIT:
         // The desktop's quit reaches the window as a close request.
         if (HWND window = platformAnyWindow()) send(window, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -161,6 +167,10 @@ BOOL TranslateMessage(const MSG* message) {
     if (key == static_cast<WPARAM>(VK_OEM_6)) character = ']';
     if (character) post(message->hwnd, message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, character, message->lParam);
     return TRUE;
+}
+
+void platformPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    post(window, message, wParam, lParam);
 }
 
 LRESULT DispatchMessageA(const MSG* message) {

@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -178,6 +179,8 @@ void XScreen::keyUp(unsigned long keySym) const {
     settle();
 }
 
+XWindow XScreen::root() const { return DefaultRootWindow(display); }
+
 void XScreen::movePointer(XWindow window, int x, int y) const {
     const WindowPlace place = placeOf(window);
     XTestFakeMotionEvent(display, DefaultScreen(display), place.x + x, place.y + y, 0);
@@ -188,12 +191,31 @@ void XScreen::movePointer(XWindow window, int x, int y) const {
 void XScreen::click(XWindow window, int x, int y) const { drag(window, x, y, x, y); }
 
 void XScreen::drag(XWindow window, int fromX, int fromY, int toX, int toY) const {
-    movePointer(window, fromX, fromY);
+    buttonDown(window, fromX, fromY);
+    movePointer(window, toX, toY);
+    buttonUp();
+}
+
+void XScreen::buttonDown(XWindow window, int x, int y) const {
+    movePointer(window, x, y);
     XTestFakeButtonEvent(display, Button1, True, 0);
     XFlush(display);
     settle();
-    movePointer(window, toX, toY);
+}
+
+void XScreen::buttonUp() const {
     XTestFakeButtonEvent(display, Button1, False, 0);
+    XFlush(display);
+    settle();
+}
+
+// X gives each notch of the wheel as a click of button 4 (away) or 5 (towards).
+void XScreen::turnWheel(XWindow window, int x, int y, int notches) const {
+    movePointer(window, x, y);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        XTestFakeButtonEvent(display, notches > 0 ? Button4 : Button5, True, 0);
+        XTestFakeButtonEvent(display, notches > 0 ? Button4 : Button5, False, 0);
+    }
     XFlush(display);
     settle();
 }

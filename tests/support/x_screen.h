@@ -41,6 +41,7 @@ public:
     WindowPlace placeOf(XWindow window) const;
     WindowPicture picture(XWindow window) const;
     WindowPicture screenshot() const;  // the whole screen
+    XWindow root() const;  // the whole screen as a window, for points given on the screen
     // Red, green and blue, 0 to 255, averaged over the whole screen.
     std::array<double, 3> meanColour() const;
     // Waits until the screen's mean level (0 to 255) has been at most `level` and then rises above
@@ -58,6 +59,12 @@ public:
     // A left click at a point of the window, pressed and let go where given.
     void click(XWindow window, int x, int y) const;
     void drag(XWindow window, int fromX, int fromY, int toX, int toY) const;
+    // A drag taken step by step: the button pressed at a point, the pointer moved, the button let go.
+    void buttonDown(XWindow window, int x, int y) const;
+    void pointerTo(XWindow window, int x, int y) const { movePointer(window, x, y); }
+    void buttonUp() const;
+    // The wheel turned by `notches` with the pointer at a point of the window, positive away from the user.
+    void turnWheel(XWindow window, int x, int y, int notches) const;
     // The close request a window manager sends when its close button is clicked.
     void requestClose(XWindow window) const;
 

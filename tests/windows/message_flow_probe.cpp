@@ -33,6 +33,12 @@ std::string hex(std::uintptr_t value) {
     return text;
 }
 
+// A mouse message's point: two signed words.
+std::string point(LPARAM lParam) {
+    const DWORD words = static_cast<DWORD>(lParam);
+    return std::to_string(static_cast<short>(LOWORD(words))) + "," + std::to_string(static_cast<short>(HIWORD(words)));
+}
+
 std::string describe(UINT message, WPARAM wParam, LPARAM lParam) {
     const auto low = LOWORD(static_cast<std::uintptr_t>(lParam));
     const auto high = HIWORD(static_cast<std::uintptr_t>(lParam));
@@ -50,14 +56,25 @@ std::string describe(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN: return "WM_SYSKEYDOWN " + hex(wParam);
     case WM_SYSKEYUP: return "WM_SYSKEYUP " + hex(wParam);
     case WM_SYSCOMMAND: return "WM_SYSCOMMAND " + hex(wParam & 0xFFF0);
+    case WM_MOUSEMOVE: return "WM_MOUSEMOVE " + hex(wParam) + " at " + point(lParam);
+    case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN " + hex(wParam) + " at " + point(lParam);
+    case WM_LBUTTONUP: return "WM_LBUTTONUP " + hex(wParam) + " at " + point(lParam);
+    case WM_MOUSEWHEEL:
+        return "WM_MOUSEWHEEL " + std::to_string(static_cast<short>(HIWORD(static_cast<DWORD>(wParam)))) + " keys " +
+               hex(LOWORD(static_cast<DWORD>(wParam))) + " at " + point(lParam);
+    case WM_CAPTURECHANGED: return std::string("WM_CAPTURECHANGED to ") + (lParam ? "a window" : "none");
     default: return "message " + hex(message);
     }
 }
 
 }  // namespace
 
+// Besides recording, the procedure captures the mouse from a press of the left button to its
+// release, as a window dragging something does.
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     note("  " + describe(message, wParam, lParam));
+    if (message == WM_LBUTTONDOWN) SetCapture(window);
+    if (message == WM_LBUTTONUP) ReleaseCapture();
     return layerWindowProc(window, message, wParam, lParam);
 }
 
@@ -79,12 +96,21 @@ const int oddWidth = 1000;
 const int oddHeight = 700;
 
 void escapeDown(HWND window) { pressEscape(window, true); }
+void pointerIn(HWND window) { movePointer(window, 100, 200); }
+void press(HWND window) { leftButton(window, 100, 200, true); }
+void dragOn(HWND window) { movePointer(window, 150, 260); }
+void letGo(HWND window) { leftButton(window, 150, 260, false); }
+void pointerOn(HWND window) { movePointer(window, 300, 400); }
+void wheelAway(HWND window) { turnWheel(window, 300, 400, 1); }
+void wheelTowards(HWND window) { turnWheel(window, 300, 400, -2); }
 void escapeUp(HWND window) { pressEscape(window, false); }
 
 const std::vector<Scenario> scenarios = {
     {"escape", true, {}, {{0.3, escapeDown}, {0.45, escapeUp}}},
     {"close", true, {}, {{0.3, requestClose}}},
     {"minimise", true, {}, {{0.3, minimise}, {0.6, restore}, {0.9, escapeDown}, {1.05, escapeUp}}},
+    {"mouse", true, {}, {{0.3, pointerIn}, {0.4, press}, {0.5, dragOn}, {0.6, letGo}, {0.7, pointerOn},
+                         {0.8, wheelAway}, {0.9, wheelTowards}, {1.0, escapeDown}, {1.15, escapeUp}}},
     {"windowed", false, {IDYES}, {{0.3, escapeDown}, {0.45, escapeUp}}},
     {"refused", false, {IDNO, IDOK}, {}},
 };

@@ -16,8 +16,9 @@ using Log = std::map<std::string, std::vector<std::string>>;
 
 // The scenarios' lines, keeping the messages the program's procedure acts on, the probe's own
 // notes and the quit message. Left out: the many messages the program leaves to the default
-// handling, and the screen-saver question our layer asks when a window is shown (SDL must be told
-// beforehand; Windows asks when the saver is due).
+// handling, the screen-saver question our layer asks when a window is shown (SDL must be told
+// beforehand; Windows asks when the saver is due), and pointer moves outside the mouse's own
+// scenario (Windows tells a window that appears under the pointer where it is).
 Log parse(const std::string& text) {
     Log log;
     std::string scenario;
@@ -29,7 +30,8 @@ Log parse(const std::string& text) {
             continue;
         }
         if (line.find("message 0x") != std::string::npos || line.find("WM_SYSCOMMAND 0xf140") != std::string::npos ||
-            line.find("WM_SYSCOMMAND 0xf170") != std::string::npos) {
+            line.find("WM_SYSCOMMAND 0xf170") != std::string::npos ||
+            (scenario != "mouse" && line.find("WM_MOUSEMOVE") != std::string::npos)) {
             continue;
         }
         log[scenario].push_back(line);
@@ -83,6 +85,17 @@ TEST_F(MessageFlowTest, OurLayerGivesTheWindowProcedureWhatWin32Gives) {
         SCOPED_TRACE(scenario);
         ASSERT_EQ(windows.count(scenario), 1u);
         EXPECT_EQ(joined(ours.at(scenario)), joined(windows.at(scenario)));
+    }
+    // The mouse: its buttons, the capture and the wheel alike. Wine adds moves of its own around
+    // each real one (where the pointer already was, or had been), so of the moves only the drag's
+    // is held to: at its point with the left button's flag.
+    {
+        SCOPED_TRACE("mouse");
+        EXPECT_EQ(joined(without(ours.at("mouse"), "WM_MOUSEMOVE")),
+                  joined(without(windows.at("mouse"), "WM_MOUSEMOVE")));
+        for (const Log* log : {&ours, &windows}) {
+            EXPECT_NE(joined(log->at("mouse")).find("WM_MOUSEMOVE 0x1 at 150,260"), std::string::npos);
+        }
     }
     // Wine's virtual desktop deactivates a window before it is minimised, so its activation message
     // says "not minimised" and the show would go on drawing; Windows, and our layer, say minimised.

@@ -51,6 +51,31 @@ void minimise(HWND window) {
 
 void restore(HWND window) { ShowWindow(window, SW_RESTORE); }
 
+namespace {
+
+// Each input carries its point, in 65536ths of the primary screen (the pixel's middle, which
+// comes back as the pixel whichever way the system rounds): Wine may not yet have moved the
+// pointer for the input before.
+void sendMouse(int x, int y, DWORD flags, DWORD data = 0) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((x * 65536LL + 32768) / GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = static_cast<LONG>((y * 65536LL + 32768) / GetSystemMetrics(SM_CYSCREEN));
+    input.mi.mouseData = data;
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(input));
+}
+
+}  // namespace
+
+void movePointer(HWND, int x, int y) { sendMouse(x, y, 0); }
+
+void leftButton(HWND, int x, int y, bool down) { sendMouse(x, y, down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP); }
+
+void turnWheel(HWND, int x, int y, int notches) {
+    sendMouse(x, y, MOUSEEVENTF_WHEEL, static_cast<DWORD>(notches * WHEEL_DELTA));
+}
+
 void answerMessageBoxes(const std::vector<int>& answers) {
     static const bool clicking = (std::thread(clickBoxes).detach(), true);
     (void)clicking;

@@ -1,7 +1,8 @@
 // vortiq-preview.exe from the zip under Wine: keys reach the capture tool's frames with the music
 // at the picture's time; a scene or a texture saved over the one shown, broken, then good again,
 // is reloaded at the same time with the last good show kept in between; new music plays at the
-// picture's time; and a hundred reloads leave the memory and GL objects where the first left them.
+// picture's time; a hundred reloads leave the memory and GL objects where the first left them; and
+// the timeline works by mouse: clicks, the wheel and a drag, and the music's loudness drawn.
 // Inside Wine's desktop the title cannot be read from outside, so the preview tells its titles on
 // standard error.
 
@@ -195,6 +196,73 @@ bool waitForColour(const XScreen& screen, Hue hue, double seconds = 30.0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (Clock::now() < deadline);
     return false;
+}
+
+// The timeline's strip in a picture of the window: four pixels a second across its 376 columns,
+// 40 rows along the bottom of its 212, the loudness's bars centred on its 24th row.
+constexpr int timelineWidth = 376;
+constexpr int timelineHeight = 212;
+constexpr int stripTop = timelineHeight - 40;
+constexpr int onStrip = timelineHeight - 20;
+constexpr int loudnessMiddle = stripTop + 24;
+const std::string timelineSize = "376x212";
+
+int columnOf(double seconds) { return static_cast<int>(std::lround(seconds * 4.0)); }
+
+// Where the window's inside is on the screen.
+struct Origin {
+    int x = -1, y = -1;
+};
+
+// The inside found as a frame of the capture tool's, exactly, pixel by pixel.
+Origin originOfFrame(const Picture& shot, const Picture& frame) {
+    Origin best;
+    double least = 255.0;
+    for (int top = 0; top <= 48; ++top) {
+        for (int left = 0; left <= 16; ++left) {
+            double sum = 0.0;
+            for (int y = 0; y < frame.height; y += 2) {
+                const std::uint8_t* seen = &shot.rgb[static_cast<size_t>(((top + y) * shot.width + left) * 3)];
+                const std::uint8_t* wanted = &frame.rgb[static_cast<size_t>(y * frame.width * 3)];
+                for (int i = 0; i < frame.width * 3; ++i) sum += std::abs(seen[i] - wanted[i]);
+            }
+            const double mean = sum / (frame.width * 3.0 * (frame.height / 2));
+            if (mean < least) {
+                least = mean;
+                best = {left, top};
+            }
+        }
+    }
+    return best;
+}
+
+bool loudnessColour(const Picture& shot, int x, int y) {
+    const std::uint8_t* p = &shot.rgb[static_cast<size_t>((y * shot.width + x) * 3)];
+    return std::abs(p[0] - 89) <= 3 && std::abs(p[1] - 191) <= 3 && p[2] >= 252;
+}
+
+// The inside found by the strip's loudness over a picture of one colour: its first column holds
+// the leftmost bar, centred on the strip's middle row.
+Origin originOfStrip(const Picture& shot) {
+    for (int x = 0; x < 64; ++x) {
+        int first = -1, last = -1;
+        for (int y = 0; y < 320; ++y) {
+            if (!loudnessColour(shot, x, y)) continue;
+            if (first < 0) first = y;
+            last = y;
+        }
+        if (first >= 0) return {x, (first + last) / 2 - loudnessMiddle};
+    }
+    return {};
+}
+
+// How many pixels of each column of the strip are drawn in the loudness's colour.
+std::vector<int> loudnessColumns(const Picture& shot, Origin origin) {
+    std::vector<int> counts(timelineWidth, 0);
+    for (int y = stripTop; y < timelineHeight; ++y) {
+        for (int x = 0; x < timelineWidth; ++x) counts[static_cast<size_t>(x)] += loudnessColour(shot, origin.x + x, origin.y + y);
+    }
+    return counts;
 }
 
 }  // namespace
@@ -437,4 +505,140 @@ TEST_F(WinePreviewTest, AHundredReloadsLeaveMemoryAndGlObjectsWhereTheFirstLeftT
     // growth of the allocator's or the driver's, in one stretch only.
     EXPECT_LT(lastMemory - firstMemory, 32 * 1024);
     EXPECT_LT(std::min(threeQuartersMemory - halfwayMemory, lastMemory - threeQuartersMemory), 3 * 1024 / 2);
+}
+
+TEST_F(WinePreviewTest, TheTimelineByMouseReachesTheCaptureToolsFramesAndTheMusicPicksUpWhereADragIsLetGo) {
+    const std::string frames = zip.work + "/frames";
+    const std::string capture = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" VORTIQ_BINARY_DIR
+                                "/capture/vortiq-capture' --show '" + zip.programFolder + "' --size " + timelineSize +
+                                " --fps 60 --from 64.7 --to 68.1 --frames '" + frames + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(capture.c_str()), 0);
+    WinePreview preview(zip.programFolder, {"--paused", "--at", "66", "--size", timelineSize}, zip.work);
+    ASSERT_TRUE(preview.waitForTitle("01:06.000 paused", 60.0)) << preview.title();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Origin origin = originOfFrame(screenshot(screen), frameAt(frames, 66.0));
+    std::printf("under Wine the window's inside is at %d, %d on the screen\n", origin.x, origin.y);
+    auto click = [&](int x, int y) { screen.click(screen.root(), origin.x + x, origin.y + y); };
+    auto wheel = [&](int notches) { screen.turnWheel(screen.root(), origin.x + 150, origin.y + 60, notches); };
+    preview.press(screen, XK_Tab);
+
+    struct Seen {
+        double time;
+        Picture screen;
+    };
+    std::vector<Seen> seen;
+    auto look = [&](double time) {
+        ASSERT_TRUE(preview.waitForTitle(clockText(time) + " paused")) << "wanted " << clockText(time) << ", the title is "
+                                                                       << preview.title();
+        preview.press(screen, XK_Tab);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        seen.push_back({time, screenshot(screen)});
+        preview.press(screen, XK_Tab);
+    };
+    click(columnOf(65.75), onStrip);
+    look(65.75);
+    wheel(3);
+    look(65.8);
+    wheel(-1);
+    look(65.75 + 2.0 / 60.0);
+    click(columnOf(67.0), onStrip);
+    look(67.0);
+
+    // Played on, then dragged from 20 s to 60 s and held there before it is let go.
+    preview.press(screen, XK_space);
+    ASSERT_TRUE(preview.waitForTime(67.5));
+    screen.buttonDown(screen.root(), origin.x + columnOf(20.0), origin.y + onStrip);
+    ASSERT_TRUE(preview.waitForTitle("00:20.000 playing")) << preview.title();
+    for (double t = 24.0; t <= 60.0; t += 4.0) screen.pointerTo(screen.root(), origin.x + columnOf(t), origin.y + onStrip);
+    ASSERT_TRUE(preview.waitForTitle("01:00.000 playing")) << preview.title();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_NE(preview.title().find("01:00.000 playing"), std::string::npos) << "the clock ran on under the pointer";
+    screen.buttonUp();
+    ASSERT_TRUE(preview.waitForTime(61.0)) << preview.title();
+    preview.press(screen, XK_space);
+    ASSERT_TRUE(preview.waitForTitle("paused"));
+    EXPECT_EQ(preview.finish(screen), 0);
+
+    for (const Seen& s : seen) {
+        const Picture frame = frameAt(frames, s.time);
+        ASSERT_GT(frame.width, 0);
+        const Picture crop = [&] {
+            Picture inside{timelineWidth, timelineHeight, {}};
+            for (int y = 0; y < timelineHeight; ++y) {
+                const auto row = s.screen.rgb.begin() + ((origin.y + y) * s.screen.width + origin.x) * 3;
+                inside.rgb.insert(inside.rgb.end(), row, row + timelineWidth * 3);
+            }
+            return inside;
+        }();
+        const double difference = meanDifference(shrunk(crop, 8), shrunk(frame, 8));
+        const double elsewhere =
+            meanDifference(shrunk(crop, 8), shrunk(frameAt(frames, s.time < 67.0 ? s.time + 1.0 : s.time - 1.0), 8));
+        std::printf("%.3f s under Wine by mouse: mean difference from the capture tool's frame %.2f, from the frame a "
+                    "second away %.2f\n",
+                    s.time, difference, elsewhere);
+        EXPECT_LT(difference, sameFrame) << "at " << clockText(s.time);
+        EXPECT_GT(elsewhere, 2.0 * difference + 1.0) << "at " << clockText(s.time);
+    }
+
+    // The music: silent while the pointer held the picture, then from 60 s within a device buffer.
+    const std::vector<float> music = decodeMusic(zip.programFolder + "/vortiq.ogg");
+    const std::vector<float> sound = readRecording(preview.recording);
+    const std::vector<size_t> starts = soundStarts(sound, rate / 10);
+    ASSERT_GE(starts.size(), 2u) << "the music did not stop for the drag and start again after it";
+    const long long expected = 60LL * rate;
+    const Match found = findInMusic(sound, starts[1], music, expected - 4 * bufferFrames, expected + 4 * bufferFrames);
+    std::printf("under Wine, let go at 60 s, the music started at its frame %lld for %lld (error %.6f)\n", found.frame,
+                expected, found.error);
+    EXPECT_LT(found.error, 1e-3);
+    EXPECT_LE(std::llabs(found.frame - expected), bufferFrames);
+}
+
+TEST_F(WinePreviewTest, TheTimelineDrawsTheMusicsLoudnessAndFollowsTheMusicWhenItIsSavedOver) {
+    const fs::path show = fs::path(zip.work) / "show";
+    const fs::path scratch = fs::path(zip.work) / "scratch";
+    fs::create_directories(scratch);
+    ASSERT_TRUE(writeBoxShow(show.string(), {1.0f, 1.0f, 1.0f}));
+    const std::string gap = swellBytes(scratch, 30.0, 60.0);
+    writeOver(show / "vortiq.ogg", swellBytes(scratch, 0.0, 0.0));
+    ASSERT_FALSE(gap.empty()) << "no Ogg Vorbis written";
+    WinePreview preview(zip.programFolder, {"--paused", "--at", "80", "--size", timelineSize, windowsPath(show.string())},
+                        zip.work);
+    ASSERT_TRUE(preview.waitForTitle("01:20.000 paused", 60.0)) << preview.title();
+    preview.press(screen, XK_Tab);
+
+    Origin origin;
+    auto strip = [&](bool flat) {
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        std::vector<int> counts;
+        do {
+            const Picture shot = screenshot(screen);
+            if (origin.x < 0) origin = originOfStrip(shot);
+            if (origin.x >= 0) {
+                counts = loudnessColumns(shot, origin);
+                const auto [low, high] = std::minmax_element(counts.begin() + columnOf(31.0), counts.begin() + columnOf(59.0));
+                if (counts[static_cast<size_t>(columnOf(20.0))] > 1 && (*low == *high) == flat) return counts;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } while (Clock::now() < deadline);
+        return counts;
+    };
+    const std::vector<int> before = strip(false);
+    ASSERT_FALSE(before.empty()) << "no strip found on the screen";
+    auto at = [](const std::vector<int>& counts, double t) { return counts[static_cast<size_t>(columnOf(t))]; };
+    std::printf("under Wine the strip's loudness at 10, 29, 45, 62 and 92 s: %d %d %d %d %d\n", at(before, 10.0),
+                at(before, 29.0), at(before, 45.0), at(before, 62.0), at(before, 92.0));
+    EXPECT_LT(at(before, 10.0), at(before, 29.0));
+    EXPECT_LT(at(before, 29.0), at(before, 62.0));
+    EXPECT_LT(at(before, 62.0), at(before, 92.0));
+
+    writeOver(show / "vortiq.ogg", gap);
+    ASSERT_TRUE(waitForLines(preview.errors, "vortiq.ogg loaded", 2)) << lastLine(preview.errors, "vortiq-preview");
+    const std::vector<int> after = strip(true);
+    const auto [low, high] = std::minmax_element(after.begin() + columnOf(31.0), after.begin() + columnOf(59.0));
+    std::printf("under Wine, silent from 30 to 60 s: %d to %d there, %d at 10 s and %d at 62 s\n", *low, *high,
+                at(after, 10.0), at(after, 62.0));
+    EXPECT_EQ(*low, *high) << "the silent stretch is not flat";
+    EXPECT_LT(*high, at(after, 10.0));
+    for (double t : {10.0, 29.0, 62.0, 92.0}) EXPECT_NEAR(at(after, t), at(before, t), 1) << "at " << t << " s";
+    EXPECT_EQ(preview.finish(screen), 0);
 }
