@@ -302,6 +302,27 @@ void Scene::drawNode(float scale, const aiNode* node) {
 
 // Without a current context no names are given, and the meshes are sent face by face instead.
 void Scene::recordMeshes() {
+    while (!recordNextMesh()) {
+    }
+}
+
+bool Scene::recordNextMesh() {
+    const unsigned meshCount = importedScene->mMeshes ? importedScene->mNumMeshes : 0;
+    if (meshesRecorded == 0 && meshListBase == 0) {
+        nameMeshLists();
+        if (meshListBase == 0) meshesRecorded = meshCount;
+    }
+    if (meshesRecorded >= meshCount) {
+        return true;
+    }
+    if (const aiMesh* mesh = importedScene->mMeshes[meshesRecorded]) {
+        nextRunList = recordMesh(*mesh, meshListBase + meshesRecorded, nextRunList);
+    }
+    return ++meshesRecorded >= meshCount;
+}
+
+// Names a list per mesh and per run of one primitive; none when there are too many for GL.
+void Scene::nameMeshLists() {
     const unsigned meshCount = importedScene->mMeshes ? importedScene->mNumMeshes : 0;
     unsigned long long names = meshCount;
     for (unsigned m = 0; m < meshCount; ++m) {
@@ -316,12 +337,7 @@ void Scene::recordMeshes() {
     if (first == 0) {
         return;
     }
-    GLuint nextRun = first + meshCount;
-    for (unsigned m = 0; m < meshCount; ++m) {
-        if (const aiMesh* mesh = importedScene->mMeshes[m]) {
-            nextRun = recordMesh(*mesh, first + m, nextRun);
-        }
-    }
     meshListBase = first;
     meshListCount = static_cast<unsigned>(names);
+    nextRunList = first + meshCount;
 }
