@@ -1,6 +1,8 @@
 // A save is taken at once when the system says its writer is done (unless it left the file
-// empty, as a truncation before rewriting does); anything else waits for the file to stay the same
-// between two looks, a short while apart after a notice, a quarter of a second apart without one.
+// empty, as a truncation before rewriting does). Anything else waits for the file to stay the
+// same: from one look to the next, a quarter of a second apart, where there are no notices; where
+// there are, for a short quiet spell with no notice of a write (a writer stalled for longer than
+// that on a busy machine is taken early, and its close is taken again).
 
 #include "preview/folder_watch.h"
 
@@ -11,7 +13,7 @@
 namespace {
 
 constexpr double lookInterval = 0.25;
-constexpr double settleInterval = 0.05;
+constexpr double quietSpell = 0.2;
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -33,10 +35,10 @@ void FolderWatch::watch(const std::vector<std::string>& names) {
         const std::string found = findPlatformFile(name.c_str());
         const std::string path = found.empty() ? std::string() : realPath(found);
         if (known != files.end()) {
-            watched.push_back({name, path, known->loaded, known->lastLook});
+            watched.push_back({name, path, known->loaded, known->lastLook, known->lastChange});
         } else {
             const FileStamp now = stampOf(name);
-            watched.push_back({name, path, now, now});
+            watched.push_back({name, path, now, now, 0.0});
         }
         if (!path.empty() && std::find(folders.begin(), folders.end(), folderOf(path)) == folders.end()) {
             folders.push_back(folderOf(path));
@@ -59,24 +61,26 @@ bool FolderWatch::look(double now, std::vector<std::string>& changed) {
                 file.loaded = present;
                 file.lastLook = present;
             } else {
-                nextLook = std::min(nextLook, now + settleInterval);
+                file.lastChange = now;
+                nextLook = std::min(nextLook, now + quietSpell);
             }
         }
     }
-    if (now >= nextLook) nextLook = now + (lookAtAll(changed) ? settleInterval : lookInterval);
+    if (now >= nextLook) nextLook = now + (lookAtAll(now, changed) ? quietSpell / 2 : lookInterval);
     return !changed.empty();
 }
 
-bool FolderWatch::lookAtAll(std::vector<std::string>& changed) {
+bool FolderWatch::lookAtAll(double now, std::vector<std::string>& changed) {
     bool settling = false;
     for (WatchedFile& file : files) {
         const FileStamp present = stampOf(file.name);
-        if (present != file.loaded && present == file.lastLook &&
-            std::find(changed.begin(), changed.end(), file.name) == changed.end()) {
+        if (present != file.lastLook) file.lastChange = now;
+        const bool quiet = present == file.lastLook && (!notices || now - file.lastChange >= quietSpell);
+        if (present != file.loaded && quiet && std::find(changed.begin(), changed.end(), file.name) == changed.end()) {
             changed.push_back(file.name);
             file.loaded = present;
         }
-        settling = settling || (present != file.loaded && present != file.lastLook && notices);
+        settling = settling || (present != file.loaded && notices);
         file.lastLook = present;
     }
     return settling;

@@ -1,7 +1,7 @@
 // Watching the show's files. The system's change notices tell at once of a file whose writer
 // closed it or that was renamed into place; a file written and not yet closed, or one in a folder
 // the system gives no notices for, is looked at a few times a second instead, and taken once it
-// has stayed the same from one look to the next. Each save is reported once.
+// has stayed the same for a while. Each save is reported once.
 #pragma once
 
 #include "platform/file_system.h"
@@ -16,6 +16,7 @@ struct WatchedFile {
     std::string path;     // the file it names, when there is one
     FileStamp loaded;     // the version in use
     FileStamp lastLook;   // the version seen at the previous look
+    double lastChange;    // when it was last seen or noticed changing
 };
 
 class FolderWatch {
@@ -28,8 +29,8 @@ public:
     bool look(double now, std::vector<std::string>& changed);
 
 private:
-    // True when a file is still changing, and notices say when it may be done.
-    bool lookAtAll(std::vector<std::string>& changed);
+    // True when a file changed and is not taken yet, and notices may say when it is done.
+    bool lookAtAll(double now, std::vector<std::string>& changed);
 
     std::vector<WatchedFile> files;
     std::unique_ptr<FolderChanges> notices;

@@ -26,9 +26,11 @@ ReloadRun readReloadRun(const fs::path& log, std::size_t nth) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     ReloadRun run;
-    std::size_t began = lines.size(), shown = lines.size(), seenBegan = 0, seenShown = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].find("reload began at") != std::string::npos && ++seenBegan == nth) began = i;
+    // The reload shown is the last begun before its line: a save caught half-written may have
+    // begun one before it that kept the last good scene.
+    std::size_t began = lines.size(), shown = lines.size(), seenShown = 0;
+    for (std::size_t i = 0; i < lines.size() && shown == lines.size(); ++i) {
+        if (lines[i].find("reload began at") != std::string::npos) began = i;
         if (lines[i].find("scene.fbx loaded") != std::string::npos && ++seenShown == nth) shown = i;
     }
     if (began >= shown || shown == lines.size()) return run;

@@ -11,7 +11,7 @@
 // hold PNG images, which the show's checks take whatever the name. False when it was not written.
 bool writeStressShow(const std::filesystem::path& folder);
 
-// The preview's lines about its `nth` reload (the first load counts as the first), with
+// The preview's lines about the reload that showed its `nth` scene (the first load's counts), with
 // VORTIQ_PREVIEW_TELL_FRAMES and VORTIQ_PREVIEW_TELL_TITLES set: seconds on its own clock.
 struct ReloadRun {
     bool complete = false;
