@@ -136,17 +136,59 @@ bool ShowPlayer::uploadNext() {
     return true;
 }
 
+// The staged scene's textures: those read afresh under their new names, the others shared with
+// the scene on screen until the swap hands them over.
+void ShowPlayer::lendTextures() {
+    for (auto& [path, image] : staged->scene->textureByPath) {
+        if (const auto name = uploaded.find(path); name != uploaded.end()) {
+            image = new TextureImage{0, name->second};
+        } else if (scene && scene->textureByPath.count(path)) {
+            image = scene->textureByPath[path];
+        }
+    }
+}
+
+// Draws the next staged mesh, lit and textured as it will be, into one pixel of the back buffer,
+// which the next frame clears: the GL prepares what a new mix of state needs on its first use, and
+// the swap's frame does not wait for it.
+bool ShowPlayer::warmNext() {
+    Scene& fresh = *staged->scene;
+    if (meshesWarmed >= (fresh.importedScene->mMeshes ? fresh.importedScene->mNumMeshes : 0)) return false;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    fresh.applyViewAndLighting();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    fresh.drawMesh(meshesWarmed++);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    return true;
+}
+
 std::string ShowPlayer::stepStaged(double budget) {
     if (!staged) return "";
     const auto began = std::chrono::steady_clock::now();
-    const bool recording = staged->sceneProblem.empty() && staged->scene && !(scene && refusedForTextures(*staged));
+    const bool taken = staged->sceneProblem.empty() && staged->scene && !(scene && refusedForTextures(*staged));
     for (;;) {
-        if (!uploadNext() && (!recording || staged->scene->recordNextMesh())) break;
+        bool more = uploadNext();
+        if (!more && taken) {
+            more = !staged->scene->recordNextMesh();
+            if (!more && meshesWarmed == 0) lendTextures();
+            more = more || warmNext();
+        }
+        if (!more) break;
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() >= budget) return "";
     }
     const std::string told = staged->scene ? takeScene() : takeTextures();
     staged.reset();
     uploaded.clear();
+    meshesWarmed = 0;
     return told;
 }
 
@@ -169,16 +211,15 @@ std::string ShowPlayer::takeScene() {
     }
     if (scene && refusedForTextures(*staged)) return "kept the last good scene: " + joined(textureFailures, "; ");
 
-    // The textures read afresh under their new names; the others are the scene on screen's.
+    // The textures lent by the scene on screen are the new scene's now.
     std::size_t read = 0;
     std::map<std::string, FileStamp> stamps;
-    for (auto& [path, image] : fresh->textureByPath) {
-        if (const auto name = uploaded.find(path); name != uploaded.end()) {
-            image = new TextureImage{0, name->second};
+    for (const auto& [path, image] : fresh->textureByPath) {
+        if (uploaded.count(path)) {
             stamps[path] = staged->textures[path].stamp;
             read += path.empty() ? 0 : 1;
         } else if (scene && scene->textureByPath.count(path)) {
-            std::swap(image, scene->textureByPath[path]);
+            scene->textureByPath[path] = nullptr;
             stamps[path] = decodedStamps[path];
         }
     }

@@ -54,6 +54,8 @@ public:
 
 private:
     bool uploadNext();
+    void lendTextures();
+    bool warmNext();
     std::string takeScene();
     std::string takeTextures();
 
@@ -61,6 +63,7 @@ private:
     std::unique_ptr<LoadedShow> staged;
     std::vector<std::string> uploads;               // the staged textures still to be uploaded
     std::map<std::string, unsigned> uploaded;       // and those uploaded, with their GL names
+    unsigned meshesWarmed = 0;
     std::map<std::string, FileStamp> decodedStamps;  // the scene's textures, as their files were when read
     HSTREAM music = 0;
     bool audioOpen = false;

@@ -60,6 +60,8 @@ public:
     void loadTextures();
     void applyMaterial(const aiMaterial* material);
     void drawNode(float scale, const aiNode* node);
+    // Mesh `index` with its material and switches, at the present transformation, as nodes draw it.
+    void drawMesh(unsigned index);
     void drawSceneFrame(float t);
     // Sets the scene clock as the show leaves it after its frames 0 to `frame` - 1, each drawn at
     // demo time n / framesPerSecond; drawing frame `frame` next goes on from there.

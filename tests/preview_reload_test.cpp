@@ -209,7 +209,9 @@ TEST_F(PreviewReloadTest, AHundredReloadsLeaveTheHeapAndGlObjectsWhereTheFirstLe
     EXPECT_EQ(preview.finish(), 0);
 
     const std::vector<std::string> lines = linesWith(log, "scene.fbx loaded");
-    auto objects = [](const std::string& line) { return line.substr(line.find("GL objects"), line.find("; texture names") - line.find("GL objects")); };
+    auto objects = [](const std::string& line) {
+        return line.substr(line.find("GL objects"), line.find("; texture names") - line.find("GL objects"));
+    };
     ASSERT_NE(lines[1].find("GL objects: 1 textures"), std::string::npos) << lines[1];
     EXPECT_EQ(objects(lines.back()), objects(lines[1]));
     const HeapTrend trend = heapTrend(lines, 20);
