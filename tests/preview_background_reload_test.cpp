@@ -33,7 +33,7 @@ protected:
         fs::copy_file(VORTIQ_BINARY_DIR "/show/vortiq.ogg", show / "vortiq.ogg");
         ASSERT_TRUE(writeStressShow(work / "stress"));
         stressScene = readBytes(work / "stress" / "scene.fbx");
-        fs::copy(work / "stress" / "textures", show / "textures", 
+        fs::copy(work / "stress" / "textures", show / "textures",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
     void TearDown() override { fs::remove_all(work); }

@@ -23,7 +23,7 @@ TEST(PreviewQuit, EscapeDuringAReloadEndsThePreviewWithoutWaitingForTheImport) {
     fs::copy_file(VORTIQ_BINARY_DIR "/show/vortiq.ogg", show / "vortiq.ogg");
     ASSERT_TRUE(writeStressShow(work / "stress"));
     const std::string stress = readBytes(work / "stress" / "scene.fbx");
-    fs::copy(work / "stress" / "textures", show / "textures", 
+    fs::copy(work / "stress" / "textures", show / "textures",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
     const fs::path log = work / "errors.txt";
