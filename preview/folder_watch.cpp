@@ -45,7 +45,13 @@ void FolderWatch::watch(const std::vector<std::string>& names) {
         }
     }
     files = std::move(watched);
-    notices = watchFolders(folders);
+    // Watched afresh only when the folders differ: notices not yet taken would be lost. A change
+    // made while no notices came is found by looking at once.
+    if (folders != noticedFolders) {
+        noticedFolders = folders;
+        notices = watchFolders(folders);
+        nextLook = 0.0;
+    }
 }
 
 bool FolderWatch::look(double now, std::vector<std::string>& changed) {

@@ -34,6 +34,7 @@ private:
 
     std::vector<WatchedFile> files;
     std::unique_ptr<FolderChanges> notices;
+    std::vector<std::string> noticedFolders;
     double nextLook = 0.0;
 };
 
