@@ -5,9 +5,8 @@
 #include "preview/overlay.h"
 #include "preview/preview_clock.h"
 #include "preview/preview_window.h"
-#include "preview/show_loader.h"
+#include "preview/reload_queue.h"
 #include "preview/show_player.h"
-#include "scene/scene.h"
 #include "window/gl_window.h"
 
 #include "platform/file_system.h"
@@ -94,13 +93,8 @@ std::string glObjectCounts(const std::vector<unsigned>& textureNames) {
 struct Preview {
     PreviewClock clock;
     ShowPlayer show;
-    ShowLoader loader{largestTextureSide()};
+    ReloadQueue reloads;
     FolderWatch watch;
-    // Saves not yet handed to the loader: one reload at a time, the latest files winning.
-    std::vector<std::string> saved;
-    bool savedAfresh = false;
-    double savedSince = 0.0;
-    double reloadSince = 0.0;
     LARGE_INTEGER frequency{};
     LARGE_INTEGER anchorCount{};  // when the running clock was last at anchorTime
     double anchorTime = 0.0;
@@ -111,7 +105,7 @@ struct Preview {
     // (under Wine the title cannot be read from outside the program).
     bool countGlObjects = std::getenv("VORTIQ_PREVIEW_COUNT_GL_OBJECTS") != nullptr;
     bool tellTitles = std::getenv("VORTIQ_PREVIEW_TELL_TITLES") != nullptr;
-    // For tests and benchmarks: when each frame was presented, and when each reload began.
+    // For tests and benchmarks: when each frame was presented.
     bool tellFrames = std::getenv("VORTIQ_PREVIEW_TELL_FRAMES") != nullptr;
 
     double seconds() const {
@@ -158,16 +152,8 @@ struct Preview {
     }
 
     void reloadAll() {
-        ask({}, true);
+        reloads.ask({}, true, seconds());
         reloadMusic();
-    }
-
-    void ask(const std::vector<std::string>& names, bool afresh) {
-        if (saved.empty() && !savedAfresh) savedSince = seconds();
-        for (const std::string& name : names) {
-            if (std::find(saved.begin(), saved.end(), name) == saved.end()) saved.push_back(name);
-        }
-        savedAfresh = savedAfresh || afresh;
     }
 
     // A finished save of any of the files reloads what it belongs to.
@@ -179,30 +165,16 @@ struct Preview {
             reloadMusic();
             changed.erase(music);
         }
-        if (!changed.empty()) ask(changed, false);
+        if (!changed.empty()) reloads.ask(changed, false, seconds());
     }
 
-    // Moves the reload on: the saves to the loader when it is free, what it read to the drawing
-    // thread's steps, and the new version onto the screen once they are done.
     void moveReloadOn(double budget) {
-        if (show.staging()) {
-            const std::string told = show.stepStaged(budget);
-            if (told.empty()) return;
-            report(told, reloadSince);
-            watch.watch(show.fileNames());
-            redraw = true;
-        } else if (std::unique_ptr<LoadedShow> loaded = loader.take()) {
-            show.stage(std::move(loaded));
-        } else if (!loader.busy() && (!saved.empty() || savedAfresh)) {
-            loader.begin(show.requestFor(saved, savedAfresh));
-            reloadSince = savedSince;
-            if (tellFrames) std::fprintf(stderr, "vortiq-preview: reload began at %.6f s\n", reloadSince);
-            saved.clear();
-            savedAfresh = false;
-        }
+        const std::string told = reloads.moveOn(show, budget);
+        if (told.empty()) return;
+        report(told, reloads.since());
+        watch.watch(show.fileNames());
+        redraw = true;
     }
-
-    bool reloading() const { return show.staging() || loader.busy() || !saved.empty() || savedAfresh; }
 
     void apply(PreviewCommand command) {
         const bool wasPaused = clock.paused;
@@ -301,9 +273,9 @@ int runPreview(const PreviewOptions& options) {
     QueryPerformanceFrequency(&preview.frequency);
     // The first version is waited for: there is nothing to show until it is read.
     preview.reloadAll();
-    while (preview.reloading()) {
+    while (preview.reloads.underWay() || preview.show.staging()) {
         preview.moveReloadOn(1e9);
-        if (preview.loader.busy()) Sleep(1);
+        if (preview.reloads.loaderBusy()) Sleep(1);
     }
     preview.restartFrom(preview.clock.time);
 
@@ -333,7 +305,7 @@ int runPreview(const PreviewOptions& options) {
     }
     // An import cannot be stopped: its thread is left to the process's end, which must not wait
     // for it nor unwind the libraries under it.
-    const bool loaderEnded = preview.loader.finish();
+    const bool loaderEnded = preview.reloads.finish();
     closePreviewWindow();
     if (!loaderEnded) {
         std::fflush(nullptr);
