@@ -5,12 +5,14 @@
 #include "preview/overlay.h"
 #include "preview/preview_clock.h"
 #include "preview/preview_window.h"
+#include "preview/reload_queue.h"
 #include "preview/show_player.h"
 #include "preview/timeline.h"
 #include "window/gl_window.h"
 
 #include "platform/file_system.h"
 #include "platform/gl.h"
+#include "platform/heap_use.h"
 #include "platform/win32.h"
 
 #include <algorithm>
@@ -71,35 +73,33 @@ std::string clockText(double seconds) {
     return text;
 }
 
-// How often the folder's files are looked at.
-constexpr double lookInterval = 0.25;
+// The drawing thread's share of a reload (uploads, recording meshes) done between two frames.
+constexpr double reloadStepBudget = 0.012;
 
-std::string joined(const std::vector<std::string>& parts, const char* separator) {
-    std::string text;
-    for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
-    return text;
-}
-
-// The GL objects alive in the context, counted by name, for tests that look for leaks.
-std::string glObjectCounts() {
+// The GL objects alive in the context, counted by name, the names of the scene's textures and the
+// heap in use, for tests that look for leaks and for textures made again.
+std::string glObjectCounts(const std::vector<unsigned>& textureNames) {
     constexpr GLuint highestName = 1 << 16;
     int textures = 0, lists = 0;
     for (GLuint name = 1; name < highestName; ++name) {
         textures += glIsTexture(name) ? 1 : 0;
         lists += glIsList(name) ? 1 : 0;
     }
-    return "; GL objects: " + std::to_string(textures) + " textures, " + std::to_string(lists) + " lists";
+    std::string names;
+    for (unsigned name : textureNames) names += " " + std::to_string(name);
+    return "; GL objects: " + std::to_string(textures) + " textures, " + std::to_string(lists) + " lists; texture names:" +
+           names + "; heap in use: " + std::to_string(heapBytesInUse()) + " bytes";
 }
 
 struct Preview {
     PreviewClock clock;
     ShowPlayer show;
+    ReloadQueue reloads;
     FolderWatch watch;
     Timeline timeline;
     LARGE_INTEGER frequency{};
     LARGE_INTEGER anchorCount{};  // when the running clock was last at anchorTime
     double anchorTime = 0.0;
-    double lastLook = 0.0;
     double frameCost = 0.0;
     bool overlay = false;
     bool redraw = true;
@@ -107,6 +107,8 @@ struct Preview {
     // (under Wine the title cannot be read from outside the program).
     bool countGlObjects = std::getenv("VORTIQ_PREVIEW_COUNT_GL_OBJECTS") != nullptr;
     bool tellTitles = std::getenv("VORTIQ_PREVIEW_TELL_TITLES") != nullptr;
+    // For tests and benchmarks: when each frame was presented.
+    bool tellFrames = std::getenv("VORTIQ_PREVIEW_TELL_FRAMES") != nullptr;
 
     double seconds() const {
         LARGE_INTEGER count;
@@ -135,23 +137,9 @@ struct Preview {
         for (const Report& r : reports) {
             const long long millis = std::llround((seconds() - r.since) * 1000.0);
             std::fprintf(stderr, "vortiq-preview: %s, shown %lld ms after it began%s\n", r.what.c_str(), millis,
-                         countGlObjects ? glObjectCounts().c_str() : "");
+                         countGlObjects ? glObjectCounts(show.textureNames()).c_str() : "");
         }
         reports.clear();
-    }
-
-    void reloadScene() {
-        const double began = seconds();
-        if (show.loadScene()) {
-            report("scene.fbx loaded (" + std::to_string(show.meshCount()) + " meshes, " +
-                       std::to_string(show.textureCount()) + " textures)",
-                   began);
-        } else {
-            std::vector<std::string> problems = show.textureProblems();
-            if (!show.sceneProblem().empty()) problems = {show.sceneProblem()};
-            report("kept the last good scene: " + joined(problems, "; "), began);
-        }
-        redraw = true;
     }
 
     void reloadMusic() {
@@ -167,22 +155,28 @@ struct Preview {
     }
 
     void reloadAll() {
-        reloadScene();
+        reloads.ask({}, true, seconds());
         reloadMusic();
-        watch.watch(show.fileNames());
     }
 
     // A finished save of any of the files reloads what it belongs to.
     void lookAtFiles() {
-        const double now = seconds();
-        if (now - lastLook < lookInterval) return;
-        lastLook = now;
         std::vector<std::string> changed;
-        if (!watch.look(changed)) return;
-        const bool music = std::find(changed.begin(), changed.end(), "vortiq.ogg") != changed.end();
-        if (music) reloadMusic();
-        if (!music || changed.size() > 1) reloadScene();
+        if (!watch.look(seconds(), changed)) return;
+        const auto music = std::find(changed.begin(), changed.end(), "vortiq.ogg");
+        if (music != changed.end()) {
+            reloadMusic();
+            changed.erase(music);
+        }
+        if (!changed.empty()) reloads.ask(changed, false, seconds());
+    }
+
+    void moveReloadOn(double budget) {
+        const std::string told = reloads.moveOn(show, budget);
+        if (told.empty()) return;
+        report(told, reloads.since());
         watch.watch(show.fileNames());
+        redraw = true;
     }
 
     void apply(PreviewCommand command) {
@@ -279,6 +273,7 @@ struct Preview {
         drawOverlays();
         SwapBuffers(glWindow.deviceContext);
         frameCost = seconds() - began;
+        if (tellFrames) std::fprintf(stderr, "vortiq-preview: frame presented at %.6f s, show time %.3f\n", seconds(), clock.time);
         redraw = false;
         tellReports();
     }
@@ -292,7 +287,12 @@ int runPreview(const PreviewOptions& options) {
     preview.clock.paused = options.paused;
     jumpTo(preview.clock, options.at);
     QueryPerformanceFrequency(&preview.frequency);
+    // The first version is waited for: there is nothing to show until it is read.
     preview.reloadAll();
+    while (preview.reloads.underWay() || preview.show.staging()) {
+        preview.moveReloadOn(1e9);
+        if (preview.reloads.loaderBusy()) Sleep(1);
+    }
     preview.restartFrom(preview.clock.time);
 
     std::vector<PreviewCommand> commands;
@@ -307,9 +307,10 @@ int runPreview(const PreviewOptions& options) {
             preview.redraw = true;
         }
         preview.lookAtFiles();
+        preview.moveReloadOn(reloadStepBudget);
         preview.run();
         if (!previewWindowActive() || !preview.redraw) {
-            Sleep(idleWait);
+            if (!preview.show.staging()) Sleep(idleWait);
             continue;
         }
         preview.drawFrame();
@@ -320,7 +321,14 @@ int runPreview(const PreviewOptions& options) {
         }
         shownTitle = title;
     }
+    // An import cannot be stopped: its thread is left to the process's end, which must not wait
+    // for it nor unwind the libraries under it.
+    const bool loaderEnded = preview.reloads.finish();
     closePreviewWindow();
+    if (!loaderEnded) {
+        std::fflush(nullptr);
+        std::_Exit(exitDone);
+    }
     return exitDone;
 }
 

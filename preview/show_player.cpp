@@ -9,19 +9,17 @@
 #include "platform/paths.h"
 #include "preview/preview_clock.h"
 #include "scene/scene.h"
-#include "scene/texture_file_check.h"
 #include "window/gl_window.h"
 
 #include "platform/gl.h"
-#include <IL/il.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
 constexpr GLbitfield colourAndDepth = 0x4100;
 const char* const musicFile = "vortiq.ogg";
-constexpr GLint largestTextureSide = 8192;
 
 // The demo time of the show's first frame after fadeOutStart, when the fade-out starts its clock.
 float fadeOutFirstFrame() {
@@ -65,31 +63,19 @@ void bindLastTexture(const Scene& scene) {
     }
 }
 
-const char* refusalText(TextureRefusal refusal) {
-    switch (refusal) {
-    case TextureRefusal::none: return "";
-    case TextureRefusal::notAFile: return "missing";
-    case TextureRefusal::notAnImage: return "not a PNG, JPEG, TGA, BMP or DDS image";
-    case TextureRefusal::tooLarge: return "too large";
-    case TextureRefusal::pastTheEnd: return "cut short: its data runs past the end of the file";
-    case TextureRefusal::oversizedTable: return "a colour table larger than its depth allows";
-    case TextureRefusal::unvettedLayout: return "an image layout the program does not read";
-    case TextureRefusal::decoderRefuses: return "damaged";
-    }
-    return "";
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
+    return text;
 }
 
-// Why the texture cannot be used; empty when it can. Beyond the checks the show makes, the image
-// is decoded once: a file caught half-written passes the checks, and the show would draw it as
-// missing.
-std::string textureProblem(const std::string& path) {
-    const TextureJudgement judgement = judgeTextureFile(path.c_str(), largestTextureSide);
-    if (judgement.refusal != TextureRefusal::none) return refusalText(judgement.refusal);
-    const ILuint image = ilGenImage();
-    ilBindImage(image);
-    const bool decoded = ilLoad(judgement.type, path.c_str()) == IL_TRUE;
-    ilDeleteImages(1, &image);
-    return decoded ? "" : "damaged or cut short";
+// A blocking problem keeps the last good scene: any but a missing file, as a texture caught
+// half-written is refused too. A missing texture costs its picture, as in the show.
+bool blocks(const TextureRead& read) { return !read.problem.empty() && !read.missing; }
+
+// The staged scene is refused for its textures: the last good one stays.
+bool refusedForTextures(const LoadedShow& loaded) {
+    return std::any_of(loaded.textures.begin(), loaded.textures.end(), [](const auto& entry) { return blocks(entry.second); });
 }
 
 }  // namespace
@@ -102,54 +88,178 @@ ShowPlayer::~ShowPlayer() {
     if (music) BASS_StreamFree(music);
 }
 
-// Textures that are missing cost their picture, as in the show; any other refusal keeps the last
-// good scene, since a texture caught half-written is refused too.
-bool ShowPlayer::loadScene() {
-    setWindowProjection();
-    resetLighting();
-    auto* fresh = new Scene();
-    if (!fresh->loadFailure.empty()) {
-        sceneFailure = std::string("scene.fbx: ") + fresh->loadFailure;
-        keepScene(fresh);
-        return false;
+LoadRequest ShowPlayer::requestFor(const std::vector<std::string>& saved, bool afresh) const {
+    LoadRequest request;
+    bool sceneSaved = afresh || !scene;
+    for (const std::string& name : saved) {
+        if (name == musicFile) continue;
+        const auto texture = scene ? scene->textureByPath.find(name) : decltype(scene->textureByPath)::const_iterator{};
+        if (scene && texture != scene->textureByPath.end() && texture->second) {
+            request.textures.push_back(name);
+        } else {
+            sceneSaved = true;
+        }
     }
-    sceneFailure.clear();
-    textureFailures.clear();
-    triedTextures.clear();
-    bool blocking = false;
-    for (const auto& [path, image] : fresh->textureByPath) {
-        if (path.empty()) continue;
-        triedTextures.push_back(path);
-        const std::string problem = textureProblem(path);
-        if (problem.empty()) continue;
-        textureFailures.push_back(path + ": " + problem);
-        blocking = blocking || problem != refusalText(TextureRefusal::notAFile);
+    if (!sceneSaved) return request;
+    request.scene = true;
+    request.textures.clear();
+    if (afresh) return request;
+    // Missing files are read again, so that their problem is told again.
+    for (const auto& [path, stamp] : decodedStamps) {
+        if (stamp.size >= 0) request.decoded[path] = stamp;
     }
-    if (blocking && scene) {
-        keepScene(fresh);
-        return false;
+    return request;
+}
+
+void ShowPlayer::stage(std::unique_ptr<LoadedShow> loaded) {
+    staged = std::move(loaded);
+    uploads.clear();
+    const bool refused = !staged->sceneProblem.empty() || (staged->scene && scene && refusedForTextures(*staged));
+    if (refused) return;
+    for (const auto& [path, read] : staged->textures) {
+        if (!blocks(read)) uploads.push_back(path);
     }
-    replaceScene(fresh);
+}
+
+// Uploads one staged texture under a name of its own; the texture bound for drawing stays bound.
+bool ShowPlayer::uploadNext() {
+    if (uploads.empty()) return false;
+    const std::string path = uploads.back();
+    uploads.pop_back();
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    uploadTexture(staged->textures[path].texture, name);
+    uploaded[path] = name;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     return true;
 }
 
-void ShowPlayer::replaceScene(Scene* fresh) {
+// The staged scene's textures: those read afresh under their new names, the others shared with
+// the scene on screen until the swap hands them over.
+void ShowPlayer::lendTextures() {
+    for (auto& [path, image] : staged->scene->textureByPath) {
+        if (const auto name = uploaded.find(path); name != uploaded.end()) {
+            image = new TextureImage{0, name->second};
+        } else if (scene && scene->textureByPath.count(path)) {
+            image = scene->textureByPath[path];
+        }
+    }
+}
+
+// Draws the next staged mesh, lit and textured as it will be, into one pixel of the back buffer,
+// which the next frame clears: the GL prepares what a new mix of state needs on its first use, and
+// the swap's frame does not wait for it.
+bool ShowPlayer::warmNext() {
+    Scene& fresh = *staged->scene;
+    if (meshesWarmed >= (fresh.importedScene->mMeshes ? fresh.importedScene->mNumMeshes : 0)) return false;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    fresh.applyViewAndLighting();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    fresh.drawMesh(meshesWarmed++);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    return true;
+}
+
+std::string ShowPlayer::stepStaged(double budget) {
+    if (!staged) return "";
+    const auto began = std::chrono::steady_clock::now();
+    const bool taken = staged->sceneProblem.empty() && staged->scene && !(scene && refusedForTextures(*staged));
+    for (;;) {
+        bool more = uploadNext();
+        if (!more && taken) {
+            more = !staged->scene->recordNextMesh();
+            if (!more && meshesWarmed == 0) lendTextures();
+            more = more || warmNext();
+        }
+        if (!more) break;
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() >= budget) return "";
+    }
+    const std::string told = staged->scene ? takeScene() : takeTextures();
+    staged.reset();
+    uploaded.clear();
+    meshesWarmed = 0;
+    return told;
+}
+
+std::string ShowPlayer::takeScene() {
+    if (!staged->sceneProblem.empty()) {
+        sceneFailure = staged->sceneProblem;
+        return "kept the last good scene: " + sceneFailure;
+    }
+    std::unique_ptr<Scene>& fresh = staged->scene;
+    sceneFailure.clear();
+    textureFailures.clear();
+    triedTextures.clear();
+    for (const auto& [path, image] : fresh->textureByPath) {
+        if (path.empty()) continue;
+        triedTextures.push_back(path);
+        const auto read = staged->textures.find(path);
+        if (read != staged->textures.end() && !read->second.problem.empty()) {
+            textureFailures.push_back(path + ": " + read->second.problem);
+        }
+    }
+    if (scene && refusedForTextures(*staged)) return "kept the last good scene: " + joined(textureFailures, "; ");
+
+    // The textures lent by the scene on screen are the new scene's now.
+    std::size_t read = 0;
+    std::map<std::string, FileStamp> stamps;
+    for (const auto& [path, image] : fresh->textureByPath) {
+        if (uploaded.count(path)) {
+            stamps[path] = staged->textures[path].stamp;
+            read += path.empty() ? 0 : 1;
+        } else if (scene && scene->textureByPath.count(path)) {
+            scene->textureByPath[path] = nullptr;
+            stamps[path] = decodedStamps[path];
+        }
+    }
+    decodedStamps = stamps;
+    setWindowProjection();
+    resetLighting();
+    fresh->applyViewAndLighting();
     if (scene) {
         scene->releaseGlObjects();
         delete scene;
     }
-    scene = fresh;
+    scene = fresh.release();
     bindLastTexture(*scene);
+    return "scene.fbx loaded (" + std::to_string(meshCount()) + " meshes, " + std::to_string(textureCount()) +
+           " textures, " + std::to_string(read) + " read from their files)";
 }
 
-void ShowPlayer::keepScene(Scene* refused) {
-    refused->releaseGlObjects();
-    delete refused;
-    setWindowProjection();
-    resetLighting();
-    if (!scene) return;
-    scene->applyViewAndLighting();
+std::string ShowPlayer::takeTextures() {
+    std::vector<std::string> loaded, problems;
+    for (const auto& [path, read] : staged->textures) {
+        const std::string prefix = path + ": ";
+        textureFailures.erase(std::remove_if(textureFailures.begin(), textureFailures.end(),
+                                             [&](const std::string& told) { return told.rfind(prefix, 0) == 0; }),
+                              textureFailures.end());
+        if (!read.problem.empty()) {
+            textureFailures.push_back(prefix + read.problem);
+            problems.push_back(prefix + read.problem);
+        }
+        const auto name = uploaded.find(path);
+        if (name == uploaded.end()) continue;
+        TextureImage* image = scene->textureByPath[path];
+        glDeleteTextures(1, &image->textureName);
+        image->textureName = name->second;
+        decodedStamps[path] = read.stamp;
+        loaded.push_back(path);
+    }
     bindLastTexture(*scene);
+    const bool refused = std::any_of(staged->textures.begin(), staged->textures.end(), [](const auto& e) { return blocks(e.second); });
+    if (refused) return "kept the last good scene: " + joined(problems, "; ");
+    return joined(loaded, ", ") + " loaded";
 }
 
 bool ShowPlayer::loadMusic() {
@@ -218,4 +328,13 @@ std::size_t ShowPlayer::textureCount() const {
     if (!scene) return 0;
     return static_cast<std::size_t>(std::count_if(scene->textureByPath.begin(), scene->textureByPath.end(),
                                                   [](const auto& entry) { return !entry.first.empty(); }));
+}
+
+std::vector<unsigned> ShowPlayer::textureNames() const {
+    std::vector<unsigned> names;
+    if (!scene) return names;
+    for (const auto& [path, image] : scene->textureByPath) {
+        if (!path.empty() && image) names.push_back(image->textureName);
+    }
+    return names;
 }

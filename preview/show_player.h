@@ -1,10 +1,13 @@
 // The show in the preview: the folder's scene drawn through the show's own frame at any time,
 // and its music, following the author's clock. Either can be replaced by the folder's present
-// files; a file that fails keeps the last good show on screen, and says what is wrong.
+// files, read by the loader beside the running show; a file that fails keeps the last good show
+// on screen, and says what is wrong.
 #pragma once
 
 #include "platform/bass.h"
+#include "preview/show_loader.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +20,16 @@ public:
     ShowPlayer(const ShowPlayer&) = delete;
     ShowPlayer& operator=(const ShowPlayer&) = delete;
 
-    // The working folder's scene with its textures. False when it cannot be used: the last good
-    // one stays, and the problems say why.
-    bool loadScene();
+    // What the loader must read for the files saved: the textures alone when the scene on screen
+    // uses them all, else the scene and what of its textures changed. `afresh` reads every texture.
+    LoadRequest requestFor(const std::vector<std::string>& saved, bool afresh) const;
+    // Takes over what the loader read: stepStaged makes its GL objects, a little at a time.
+    void stage(std::unique_ptr<LoadedShow> loaded);
+    bool staging() const { return staged != nullptr; }
+    // Makes the staged version's GL objects for about `budget` seconds. Once all are made, that
+    // version replaces the one on screen (or is refused, and the last good one stays): the line
+    // that tells what was reloaded, empty until then.
+    std::string stepStaged(double budget);
     // The working folder's music; false when it cannot be played (the last good one stays).
     bool loadMusic();
 
@@ -39,12 +49,22 @@ public:
     // The scene on screen: its meshes and textures.
     unsigned meshCount() const;
     std::size_t textureCount() const;
+    // For tests: the GL names of its textures, in the order of their paths.
+    std::vector<unsigned> textureNames() const;
 
 private:
-    void replaceScene(Scene* fresh);
-    void keepScene(Scene* refused);
+    bool uploadNext();
+    void lendTextures();
+    bool warmNext();
+    std::string takeScene();
+    std::string takeTextures();
 
     Scene* scene = nullptr;
+    std::unique_ptr<LoadedShow> staged;
+    std::vector<std::string> uploads;               // the staged textures still to be uploaded
+    std::map<std::string, unsigned> uploaded;       // and those uploaded, with their GL names
+    unsigned meshesWarmed = 0;
+    std::map<std::string, FileStamp> decodedStamps;  // the scene's textures, as their files were when read
     HSTREAM music = 0;
     bool audioOpen = false;
     std::string sceneFailure;

@@ -243,38 +243,12 @@ private:
         }
     }
 
-    // The mesh a node refers to, or null when the reference or its material is out of range.
-    const aiMesh* meshAt(unsigned index) const {
-        const aiScene& imported = *scene.importedScene;
-        if (!imported.mMeshes || index >= imported.mNumMeshes || !imported.mMeshes[index]) {
-            return nullptr;
-        }
-        const aiMesh* mesh = imported.mMeshes[index];
-        const unsigned material = mesh->mMaterialIndex;
-        if (!imported.mMaterials || material >= imported.mNumMaterials ||
-            !imported.mMaterials[material]) {
-            return nullptr;
-        }
-        return mesh;
-    }
-
     void drawMeshes(const aiNode& node) {
         if (!node.mMeshes) {
             return;
         }
         for (unsigned i = 0; i < node.mNumMeshes; ++i) {
-            const aiMesh* mesh = meshAt(node.mMeshes[i]);
-            if (!mesh) {
-                continue;
-            }
-            scene.applyMaterial(scene.importedScene->mMaterials[mesh->mMaterialIndex]);
-            setSwitch(GL_LIGHTING, mesh->HasNormals());
-            setSwitch(GL_COLOR_MATERIAL, mesh->HasVertexColors(0));
-            if (immediateDrawing || scene.meshListBase == 0) {
-                sendFaces(*mesh, 0, faceCount(*mesh), false);
-            } else {
-                glCallList(scene.meshListBase + node.mMeshes[i]);
-            }
+            scene.drawMesh(node.mMeshes[i]);
         }
     }
 
@@ -286,6 +260,26 @@ private:
 }  // namespace
 
 void useImmediateDrawing(bool immediate) { immediateDrawing = immediate; }
+
+// A reference out of range, or to a mesh whose material is, draws nothing.
+void Scene::drawMesh(unsigned index) {
+    if (!importedScene->mMeshes || index >= importedScene->mNumMeshes || !importedScene->mMeshes[index]) {
+        return;
+    }
+    const aiMesh* mesh = importedScene->mMeshes[index];
+    const unsigned material = mesh->mMaterialIndex;
+    if (!importedScene->mMaterials || material >= importedScene->mNumMaterials || !importedScene->mMaterials[material]) {
+        return;
+    }
+    applyMaterial(importedScene->mMaterials[material]);
+    setSwitch(GL_LIGHTING, mesh->HasNormals());
+    setSwitch(GL_COLOR_MATERIAL, mesh->HasVertexColors(0));
+    if (immediateDrawing || meshListBase == 0) {
+        sendFaces(*mesh, 0, faceCount(*mesh), false);
+    } else {
+        glCallList(meshListBase + index);
+    }
+}
 
 bool hasTextureCoords(const aiMesh* mesh) {
     return mesh->mTextureCoords[0] != nullptr && mesh->mNumVertices > 0;
@@ -302,6 +296,27 @@ void Scene::drawNode(float scale, const aiNode* node) {
 
 // Without a current context no names are given, and the meshes are sent face by face instead.
 void Scene::recordMeshes() {
+    while (!recordNextMesh()) {
+    }
+}
+
+bool Scene::recordNextMesh() {
+    const unsigned meshCount = importedScene->mMeshes ? importedScene->mNumMeshes : 0;
+    if (meshesRecorded == 0 && meshListBase == 0) {
+        nameMeshLists();
+        if (meshListBase == 0) meshesRecorded = meshCount;
+    }
+    if (meshesRecorded >= meshCount) {
+        return true;
+    }
+    if (const aiMesh* mesh = importedScene->mMeshes[meshesRecorded]) {
+        nextRunList = recordMesh(*mesh, meshListBase + meshesRecorded, nextRunList);
+    }
+    return ++meshesRecorded >= meshCount;
+}
+
+// Names a list per mesh and per run of one primitive; none when there are too many for GL.
+void Scene::nameMeshLists() {
     const unsigned meshCount = importedScene->mMeshes ? importedScene->mNumMeshes : 0;
     unsigned long long names = meshCount;
     for (unsigned m = 0; m < meshCount; ++m) {
@@ -316,12 +331,7 @@ void Scene::recordMeshes() {
     if (first == 0) {
         return;
     }
-    GLuint nextRun = first + meshCount;
-    for (unsigned m = 0; m < meshCount; ++m) {
-        if (const aiMesh* mesh = importedScene->mMeshes[m]) {
-            nextRun = recordMesh(*mesh, first + m, nextRun);
-        }
-    }
     meshListBase = first;
     meshListCount = static_cast<unsigned>(names);
+    nextRunList = first + meshCount;
 }

@@ -6,14 +6,35 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
-// One loaded texture: the image library's image and the GL texture made from it.
+// One loaded texture: the image library's image and the GL texture made from it. An imageId of 0
+// keeps no image (the texture was uploaded from a DecodedTexture).
 struct TextureImage {
     unsigned imageId;
     unsigned textureName;
 
     TextureImage* load(const char* path);
 };
+
+// A texture file decoded as the show decodes it, ready for upload on the GL's thread: what a tool
+// that loads beside its running picture reads on another thread.
+struct DecodedTexture {
+    int bytesPerPixel = 0;
+    int width = 0;
+    int height = 0;
+    unsigned format = 0;
+    std::vector<unsigned char> pixels;
+    bool decoded = false;  // the image library read the file whole; else it is drawn as missing
+};
+
+// Decodes with the image library and lets go of its image; `largestSide` as GL_MAX_TEXTURE_SIZE
+// bounds it, at most 8192. Uses no GL.
+DecodedTexture decodeTexture(const char* path, int largestSide);
+// Makes `texture` the picture of the GL texture `textureName` (a new name or one in use).
+void uploadTexture(const DecodedTexture& texture, unsigned textureName);
+// The most pixels either way a texture of the show may have in this GL context.
+int largestTextureSide();
 
 // The importer's 4x4 single-precision matrix, row-major; GL takes it transposed.
 using Matrix4 = aiMatrix4x4;
@@ -28,15 +49,23 @@ constexpr float cameraPauseEnds = 70.0f;
 // load: the reference that tests and benchmarks hold the recorded drawing to. Off by default.
 void useImmediateDrawing(bool immediate);
 
+// Loading a scene's file without touching GL, for a tool that loads it beside its running picture.
+struct ImportOnly {};
+
 class Scene {
 public:
     Scene();
+    // The file's checks and its import only: textureByPath names the textures, unloaded (null).
+    // The uploads, applyViewAndLighting and recordMeshes follow on the GL's thread.
+    explicit Scene(ImportOnly);
     // For tests: loads `adoptedForTests` (non-null, kept by the caller) as if imported.
     explicit Scene(const aiScene* adoptedForTests);
 
     void loadTextures();
     void applyMaterial(const aiMaterial* material);
     void drawNode(float scale, const aiNode* node);
+    // Mesh `index` with its material and switches, at the present transformation, as nodes draw it.
+    void drawMesh(unsigned index);
     void drawSceneFrame(float t);
     // Sets the scene clock as the show leaves it after its frames 0 to `frame` - 1, each drawn at
     // demo time n / framesPerSecond; drawing frame `frame` next goes on from there.
@@ -50,6 +79,8 @@ public:
     void releaseGlObjects();
     // Records each mesh's faces into a display list; needs the GL context current.
     void recordMeshes();
+    // The same one mesh a call, for a program that draws frames in between; true once all are.
+    bool recordNextMesh();
 
     Assimp::Importer importer;
     const aiScene* importedScene = nullptr;
@@ -70,4 +101,10 @@ public:
 
 private:
     void stepSceneClock(float t);
+    void gatherTexturePaths();
+    void importFile();
+    void nameMeshLists();
+
+    unsigned meshesRecorded = 0;
+    unsigned nextRunList = 0;
 };

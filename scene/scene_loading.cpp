@@ -157,6 +157,17 @@ void Scene::applyViewAndLighting() {
 }
 
 Scene::Scene() {
+    importFile();
+    if (loadFailure.empty()) finishLoading(*this);
+}
+
+Scene::Scene(ImportOnly) {
+    importFile();
+    if (loadFailure.empty() && !importedScene->mRootNode) loadFailure = "the scene has no root node";
+    if (loadFailure.empty()) gatherTexturePaths();
+}
+
+void Scene::importFile() {
     usePlatformFileReading(importer);
     loadFailure = refusal(scenePath);
     if (!loadFailure.empty()) {
@@ -169,9 +180,7 @@ Scene::Scene() {
     if (!importedScene) {
         const std::string reason = importer.GetErrorString();
         loadFailure = reason.empty() ? "the scene could not be imported" : reason;
-        return;
     }
-    finishLoading(*this);
 }
 
 Scene::Scene(const aiScene* adoptedForTests) : importedScene(adoptedForTests) {

@@ -8,7 +8,7 @@ void Scene::releaseGlObjects() {
     for (auto& [path, image] : textureByPath) {
         if (!image) continue;
         glDeleteTextures(1, &image->textureName);
-        ilDeleteImages(1, &image->imageId);
+        if (image->imageId != 0) ilDeleteImages(1, &image->imageId);
         delete image;
         image = nullptr;
     }

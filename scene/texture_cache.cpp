@@ -50,13 +50,8 @@ void uploadBoundImage() {
 
 // Wider or taller than this is a missing texture: the GL could not take it, and nothing the show
 // needs comes near it.
-constexpr GLint largestTextureSide = 8192;
+constexpr GLint largestAllowedSide = 8192;
 
-GLint largestSide() {
-    GLint glLimit = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glLimit);
-    return glLimit < largestTextureSide ? glLimit : largestTextureSide;
-}
 
 // The image library's memory comes zeroed: pixels a decoder leaves unwritten (a run-length image
 // may skip some) then read as the first colour, not as whatever the heap held before.
@@ -73,9 +68,36 @@ bool paletteCoversBoundImage() {
     return std::all_of(pixels, pixels + ilGetInteger(IL_IMAGE_SIZE_OF_DATA), [&](ILubyte index) { return index < colours; });
 }
 
+// A new image of the image library, bound, holding the file's picture as RGB bytes; true when the
+// library read the file whole. A file that is refused costs its picture as a failed load does:
+// the bound image stays empty.
+ILuint decodeIntoNewImage(const char* path, int largestSide, bool& decoded) {
+    ilInit();
+    ilSetMemory(zeroedAllocation, releaseAllocation);
+    ILuint imageId = ilGenImage();
+    ilBindImage(imageId);
+    const ILenum type = textureFileType(path, largestSide);
+    decoded = type != IL_TYPE_UNKNOWN && ilLoad(type, path) == IL_TRUE;
+    if (!paletteCoversBoundImage()) {
+        // Missing as well: an empty image in its place.
+        ilDeleteImages(1, &imageId);
+        imageId = ilGenImage();
+        ilBindImage(imageId);
+        decoded = false;
+    }
+    ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE);
+    return imageId;
+}
+
 }  // namespace
 
-void Scene::loadTextures() {
+int largestTextureSide() {
+    GLint glLimit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glLimit);
+    return glLimit < largestAllowedSide ? glLimit : largestAllowedSide;
+}
+
+void Scene::gatherTexturePaths() {
     if (importedScene->mMaterials) {
         for (unsigned i = 0; i < importedScene->mNumMaterials; ++i) {
             if (importedScene->mMaterials[i]) {
@@ -83,6 +105,10 @@ void Scene::loadTextures() {
             }
         }
     }
+}
+
+void Scene::loadTextures() {
+    gatherTexturePaths();
     // In key order, not material order.
     for (auto& [path, image] : textureByPath) {
         image = (new TextureImage())->load(path.c_str());
@@ -90,26 +116,34 @@ void Scene::loadTextures() {
 }
 
 TextureImage* TextureImage::load(const char* path) {
-    ilInit();
-    ilSetMemory(zeroedAllocation, releaseAllocation);
-    imageId = ilGenImage();
+    const int largestSide = largestTextureSide();
+    bool decoded = false;
+    imageId = decodeIntoNewImage(path, largestSide, decoded);
     glGenTextures(1, &textureName);
-    ilBindImage(imageId);
-    // A file that is refused costs its picture as a failed load does: the bound image stays empty.
-    const ILenum type = textureFileType(path, largestSide());
-    if (type != IL_TYPE_UNKNOWN) {
-        ilLoad(type, path);
-    }
-    if (!paletteCoversBoundImage()) {
-        // Missing as well: an empty image in its place.
-        ilDeleteImages(1, &imageId);
-        imageId = ilGenImage();
-        ilBindImage(imageId);
-    }
-    ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE);
     glBindTexture(GL_TEXTURE_2D, textureName);
     setLinearFiltering();
     setTightUnpacking();
     uploadBoundImage();
     return this;
+}
+
+DecodedTexture decodeTexture(const char* path, int largestSide) {
+    DecodedTexture texture;
+    ILuint imageId = decodeIntoNewImage(path, largestSide, texture.decoded);
+    texture.bytesPerPixel = ilGetInteger(IL_IMAGE_BPP);
+    texture.width = ilGetInteger(IL_IMAGE_WIDTH);
+    texture.height = ilGetInteger(IL_IMAGE_HEIGHT);
+    texture.format = static_cast<unsigned>(ilGetInteger(IL_IMAGE_FORMAT));
+    const ILubyte* data = ilGetData();
+    if (data) texture.pixels.assign(data, data + ilGetInteger(IL_IMAGE_SIZE_OF_DATA));
+    ilDeleteImages(1, &imageId);
+    return texture;
+}
+
+void uploadTexture(const DecodedTexture& texture, unsigned textureName) {
+    glBindTexture(GL_TEXTURE_2D, textureName);
+    setLinearFiltering();
+    setTightUnpacking();
+    glTexImage2D(GL_TEXTURE_2D, 0, texture.bytesPerPixel, texture.width, texture.height, 0, texture.format,
+                 GL_UNSIGNED_BYTE, texture.pixels.empty() ? nullptr : texture.pixels.data());
 }

@@ -29,3 +29,23 @@ vortiq_test(preview_timeline_test
   TIMEOUT 600)
 target_compile_definitions(preview_timeline_test PRIVATE VORTIQ_VERSION="${PROJECT_VERSION}")
 add_dependencies(preview_timeline_test vortiq-preview vortiq-capture show_scene show_music)
+
+vortiq_test(preview_background_reload_test
+  SOURCES preview_background_reload_test.cpp preview_files.cpp preview_stress_show.cpp preview_support.cpp
+          support/box_show.cpp support/child_program.cpp support/private_x_server.cpp support/test_images.cpp
+          support/x_screen.cpp windows/screen.cpp
+  LIBS vortiq_scene_writer X11 Xtst PkgConfig::DevIL PkgConfig::SNDFILE
+  LABELS e2e
+  # The capture tool's stills of the stress scene, and three loads of it in the preview.
+  TIMEOUT 900)
+add_dependencies(preview_background_reload_test vortiq-preview vortiq-capture vortiq-stress-scene show_music)
+
+# In the sanitizer pass too, among the hostile cases: the thread left inside the importer.
+vortiq_test(preview_quit_test
+  SOURCES preview_quit_test.cpp preview_files.cpp preview_stress_show.cpp preview_support.cpp support/box_show.cpp
+          support/child_program.cpp support/private_x_server.cpp support/test_images.cpp support/x_screen.cpp
+          windows/screen.cpp
+  LIBS vortiq_scene_writer X11 Xtst PkgConfig::DevIL PkgConfig::SNDFILE
+  LABELS hostile
+  TIMEOUT 900)
+add_dependencies(preview_quit_test vortiq-preview vortiq-stress-scene show_music)

@@ -4,6 +4,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -81,6 +82,40 @@ std::string lastLine(const fs::path& path, const std::string& text) {
         if (line.find(text) != std::string::npos) last = line;
     }
     return last;
+}
+
+std::vector<std::string> linesWith(const fs::path& path, const std::string& text) {
+    std::ifstream in(path);
+    std::vector<std::string> found;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(text) != std::string::npos) found.push_back(line);
+    }
+    return found;
+}
+
+HeapTrend heapTrend(const std::vector<std::string>& lines, size_t from) {
+    std::vector<double> heap;
+    for (size_t i = from; i < lines.size(); ++i) {
+        const auto at = lines[i].find("heap in use: ");
+        if (at != std::string::npos) heap.push_back(std::stod(lines[i].substr(at + 13)));
+    }
+    HeapTrend trend;
+    if (heap.size() < 2) return trend;
+    const double n = static_cast<double>(heap.size());
+    double meanX = (n - 1.0) / 2.0, meanY = 0.0;
+    for (double y : heap) meanY += y / n;
+    double covariance = 0.0, variance = 0.0;
+    for (size_t i = 0; i < heap.size(); ++i) {
+        covariance += (static_cast<double>(i) - meanX) * (heap[i] - meanY);
+        variance += (static_cast<double>(i) - meanX) * (static_cast<double>(i) - meanX);
+    }
+    trend.first = heap.front();
+    trend.last = heap.back();
+    trend.slope = covariance / variance;
+    for (size_t i = 0; i < heap.size(); ++i) {
+        trend.spread = std::max(trend.spread, std::fabs(heap[i] - (meanY + trend.slope * (static_cast<double>(i) - meanX))));
+    }
+    return trend;
 }
 
 bool waitForLines(const fs::path& path, const std::string& text, size_t count, double limit) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 std::string readBytes(const std::filesystem::path& path);
 // Written in place, as an editor saving over the file does.
@@ -23,5 +24,17 @@ std::string swellBytes(const std::filesystem::path& scratch, double silentFrom, 
 // The lines of the file holding `text`: how many, and the last one.
 std::size_t countLines(const std::filesystem::path& path, const std::string& text);
 std::string lastLine(const std::filesystem::path& path, const std::string& text);
+std::vector<std::string> linesWith(const std::filesystem::path& path, const std::string& text);
 // Waits until `count` lines hold `text`; false when they did not within `limit` seconds.
 bool waitForLines(const std::filesystem::path& path, const std::string& text, std::size_t count, double limit = 30.0);
+
+// The heap in use that the preview tells on each of `lines` from the `from`th on (with
+// VORTIQ_PREVIEW_COUNT_GL_OBJECTS set), in bytes: the first and last readings, the least-squares
+// growth per line, and the largest distance of a reading from that line.
+struct HeapTrend {
+    double first = 0.0;
+    double last = 0.0;
+    double slope = 0.0;
+    double spread = 0.0;
+};
+HeapTrend heapTrend(const std::vector<std::string>& lines, std::size_t from);

@@ -193,41 +193,33 @@ TEST_F(PreviewReloadTest, SavedFilesShowAtOnceAndBadOnesKeepTheLastGoodShowUntil
     EXPECT_LT(bestError, 1e-3);
 }
 
-TEST_F(PreviewReloadTest, AHundredReloadsLeaveMemoryAndGlObjectsWhereTheFirstLeftThem) {
-    // Textures large enough that one kept per reload would show in the memory.
+TEST_F(PreviewReloadTest, AHundredReloadsLeaveTheHeapAndGlObjectsWhereTheFirstLeftThem) {
+    // Textures large enough that one kept per reload would show at once.
     writeOver(show / "textures/white.png", pngOf(512, 255, 255, 255));
     const fs::path log = work / "errors.txt";
     PreviewSession preview(show.string(), {"--paused", "--size", "320x180"}, (work / "sound.raw").string(), log.string(),
                            {"VORTIQ_PREVIEW_COUNT_GL_OBJECTS=1"});
     ASSERT_TRUE(preview.started());
     ASSERT_TRUE(waitForLines(log, "scene.fbx loaded", 1));
-    preview.press(XK_r);
-    ASSERT_TRUE(waitForLines(log, "vortiq.ogg loaded", 2));
-    const std::string first = lastLine(log, "scene.fbx loaded");
-    const long firstMemory = preview.residentKiB();
-    long halfwayMemory = 0, threeQuartersMemory = 0;
-    for (size_t reloads = 2; reloads <= 100; ++reloads) {
+    constexpr size_t reloads = 120;
+    for (size_t reload = 1; reload <= reloads; ++reload) {
         preview.press(XK_r);
-        ASSERT_TRUE(waitForLines(log, "vortiq.ogg loaded", reloads + 1)) << "reload " << reloads;
-        if (reloads == 50) halfwayMemory = preview.residentKiB();
-        if (reloads == 75) threeQuartersMemory = preview.residentKiB();
+        ASSERT_TRUE(waitForLines(log, "scene.fbx loaded", reload + 1)) << "reload " << reload;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string last = lastLine(log, "scene.fbx loaded");
-    const long lastMemory = preview.residentKiB();
     EXPECT_EQ(preview.finish(), 0);
 
-    auto objects = [](const std::string& line) { return line.substr(line.find("GL objects")); };
-    std::printf("after the first reload: %ld KiB, %s\nafter the fiftieth:     %ld KiB\nafter the 75th:         %ld KiB\n"
-                "after the hundredth:    %ld KiB, %s\n",
-                firstMemory, objects(first).c_str(), halfwayMemory, threeQuartersMemory, lastMemory, objects(last).c_str());
-    ASSERT_NE(first.find("GL objects: 1 textures"), std::string::npos) << first;
-    EXPECT_EQ(objects(last), objects(first));
-    // One 512 x 512 texture kept per reload would be 75 MiB by now in its image alone. The first
-    // few reloads take up to about 20 MiB more as the allocator sets up for the music decoders'
-    // threads; from there on the memory stays level, where 40 KiB kept per reload would show. A
-    // leak grows in every stretch of 25 reloads; the allocator's or the driver's one-off growth,
-    // once 4 MiB between the 50th and the 100th on a busy machine, in one stretch only.
-    EXPECT_LT(lastMemory - firstMemory, 32 * 1024);
-    EXPECT_LT(std::min(threeQuartersMemory - halfwayMemory, lastMemory - threeQuartersMemory), 1024);
+    const std::vector<std::string> lines = linesWith(log, "scene.fbx loaded");
+    auto objects = [](const std::string& line) {
+        return line.substr(line.find("GL objects"), line.find("; texture names") - line.find("GL objects"));
+    };
+    ASSERT_NE(lines[1].find("GL objects: 1 textures"), std::string::npos) << lines[1];
+    EXPECT_EQ(objects(lines.back()), objects(lines[1]));
+    const HeapTrend trend = heapTrend(lines, 20);
+    std::printf("heap in use after the 20th reload %.0f KiB, after the %zuth %.0f KiB: %.2f KiB more a reload (least "
+                "squares), readings within %.0f KiB of that line\n",
+                trend.first / 1024.0, reloads, trend.last / 1024.0, trend.slope / 1024.0, trend.spread / 1024.0);
+    // The first reloads grow the heap as the allocator sets up for the loader's and the music
+    // decoders' threads; from the 20th on it stays level, where 40 KiB kept a reload rises 4 MiB
+    // over the hundred readings and its slope is ten times the bound.
+    EXPECT_LT(trend.slope, 4.0 * 1024.0);
 }

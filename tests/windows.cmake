@@ -92,8 +92,9 @@ windows_test(wine_realtime_audio_test
 windows_test(wine_preview_test
   SOURCES ${windowsTests}/wine_preview_test.cpp ${windowsTests}/windows_program.cpp ${windowsTests}/screen.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/preview_files.cpp ${CMAKE_CURRENT_SOURCE_DIR}/preview_support.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/preview_stress_show.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/support/box_show.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/private_x_server.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/support/test_images.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/x_screen.cpp
   LIBS vortiq_scene_writer X11 Xtst PkgConfig::DevIL PkgConfig::SNDFILE
   TIMEOUT 900)
-add_dependencies(wine_preview_test vortiq-capture)
+add_dependencies(wine_preview_test vortiq-capture vortiq-stress-scene)

@@ -7,6 +7,7 @@
 // standard error.
 
 #include "tests/preview_files.h"
+#include "tests/preview_stress_show.h"
 #include "tests/preview_support.h"
 #include "tests/support/box_show.h"
 #include "tests/windows/screen.h"
@@ -466,45 +467,136 @@ TEST_F(WinePreviewTest, MusicSavedOverThePlayingOneIsHeardAtThePicturesTime) {
     EXPECT_LE(std::llabs(afterPause.frame - expected), bufferFrames);
 }
 
-TEST_F(WinePreviewTest, AHundredReloadsLeaveMemoryAndGlObjectsWhereTheFirstLeftThem) {
+TEST_F(WinePreviewTest, AHundredReloadsLeaveTheHeapAndGlObjectsWhereTheFirstLeftThem) {
     const fs::path show = fs::path(zip.work) / "show";
     ASSERT_TRUE(writeBoxShow(show.string(), {1.0f, 1.0f, 1.0f}));
     fs::copy_file(zip.programFolder + "/vortiq.ogg", show / "vortiq.ogg");
-    // Textures large enough that one kept per reload would show in the memory.
+    // Textures large enough that one kept per reload would show at once.
     writeOver(show / "textures/white.png", pngOf(512, 255, 255, 255));
     WinePreview preview(zip.programFolder, {"--paused", "--size", "384x216", windowsPath(show.string())}, zip.work,
                         {"VORTIQ_PREVIEW_COUNT_GL_OBJECTS=1"});
     ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", 1, 60.0));
     ASSERT_TRUE(preview.waitForTitle("paused"));
-    preview.press(screen, XK_r);
-    ASSERT_TRUE(waitForLines(preview.errors, "vortiq.ogg loaded", 2));
-    const std::string first = lastLine(preview.errors, "scene.fbx loaded");
-    const long firstMemory = preview.residentKiB();
-    long halfwayMemory = 0, threeQuartersMemory = 0;
-    for (size_t reloads = 2; reloads <= 100; ++reloads) {
+    constexpr size_t reloads = 120;
+    for (size_t reload = 1; reload <= reloads; ++reload) {
         preview.press(screen, XK_r);
-        ASSERT_TRUE(waitForLines(preview.errors, "vortiq.ogg loaded", reloads + 1)) << "reload " << reloads;
-        if (reloads == 50) halfwayMemory = preview.residentKiB();
-        if (reloads == 75) threeQuartersMemory = preview.residentKiB();
+        ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", reload + 1)) << "reload " << reload;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string last = lastLine(preview.errors, "scene.fbx loaded");
-    const long lastMemory = preview.residentKiB();
     EXPECT_EQ(preview.finish(screen), 0);
 
-    auto objects = [](const std::string& line) { return line.substr(line.find("GL objects")); };
-    std::printf("under Wine after the first reload: %ld KiB, %s\nafter the fiftieth:     %ld KiB\n"
-                "after the 75th:         %ld KiB\nafter the hundredth:    %ld KiB, %s\n",
-                firstMemory, objects(first).c_str(), halfwayMemory, threeQuartersMemory, lastMemory, objects(last).c_str());
-    ASSERT_GT(firstMemory, 0) << "no process of Wine's runs vortiq-preview.exe";
-    ASSERT_NE(first.find("GL objects: 1 textures"), std::string::npos) << first;
-    EXPECT_EQ(objects(last), objects(first));
-    // One 512 x 512 texture kept per reload would be 75 MiB by now in its image alone. Under Wine
-    // the memory moved by up to 1.7 MiB, either way, from fifty reloads to a hundred. A leak grows
-    // in every stretch of 25 reloads, where 60 KiB kept per reload would still show; a one-off
-    // growth of the allocator's or the driver's, in one stretch only.
-    EXPECT_LT(lastMemory - firstMemory, 32 * 1024);
-    EXPECT_LT(std::min(threeQuartersMemory - halfwayMemory, lastMemory - threeQuartersMemory), 3 * 1024 / 2);
+    const std::vector<std::string> lines = linesWith(preview.errors, "scene.fbx loaded");
+    auto objects = [](const std::string& line) {
+        return line.substr(line.find("GL objects"), line.find("; texture names") - line.find("GL objects"));
+    };
+    ASSERT_NE(lines[1].find("GL objects: 1 textures"), std::string::npos) << lines[1];
+    EXPECT_EQ(objects(lines.back()), objects(lines[1]));
+    const HeapTrend trend = heapTrend(lines, 20);
+    std::printf("under Wine the C runtime's heap in use after the 20th reload %.0f KiB, after the %zuth %.0f KiB: %.2f KiB "
+                "more a reload (least squares), readings within %.0f KiB of that line\n",
+                trend.first / 1024.0, reloads, trend.last / 1024.0, trend.slope / 1024.0, trend.spread / 1024.0);
+    ASSERT_GT(trend.first, 0.0) << "no heap was told";
+    // The C runtime's heap, walked: what the program holds, as on Linux. 40 KiB kept a reload
+    // would rise 4 MiB over the hundred readings, ten times the bound on the slope.
+    EXPECT_LT(trend.slope, 4.0 * 1024.0);
+}
+
+class WinePreviewStressTest : public WinePreviewTest {
+protected:
+    void SetUp() override {
+        WinePreviewTest::SetUp();
+        show = fs::path(zip.work) / "show";
+        ASSERT_TRUE(writeBoxShow(show.string(), {1.0f, 1.0f, 1.0f}));
+        boxScene = readBytes(show / "scene.fbx");
+        fs::copy_file(zip.programFolder + "/vortiq.ogg", show / "vortiq.ogg");
+        const fs::path stress = fs::path(zip.work) / "stress";
+        ASSERT_TRUE(writeStressShow(stress));
+        stressScene = readBytes(stress / "scene.fbx");
+        fs::copy(stress / "textures", show / "textures", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+
+    fs::path show;
+    std::string boxScene;
+    std::string stressScene;
+};
+
+TEST_F(WinePreviewStressTest, TheShowRunsAndAnswersKeysWhileAStressSceneLoadsAndItsFirstFrameIsTheCaptures) {
+    WinePreview preview(zip.programFolder, {"--at", "20", "--size", "384x216", windowsPath(show.string())}, zip.work,
+                        {"VORTIQ_PREVIEW_TELL_FRAMES=1"});
+    ASSERT_TRUE(preview.waitForTitle("playing", 60.0)) << preview.title();
+    ASSERT_TRUE(waitForLines(preview.errors, "frame presented", 120));
+
+    writeOver(show / "scene.fbx", stressScene);
+    ASSERT_TRUE(waitForLines(preview.errors, "reload began", 2));
+    preview.press(screen, XK_l);
+    ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", 2, 120.0)) << lastLine(preview.errors, "vortiq-preview");
+    const ReloadRun run = readReloadRun(preview.errors, 2);
+    ASSERT_TRUE(run.complete) << "the log does not hold the reload's lines";
+    const double reloadLength = run.shownAt - run.beganAt;
+    std::printf("under Wine the stress scene loaded in %.0f ms while playing: %zu frames presented meanwhile (the frame "
+                "before took %.1f ms), the longest interval %.0f ms\n",
+                reloadLength * 1000.0, run.framesDuring, run.frameCostBefore * 1000.0, run.longestInterval * 1000.0);
+    // A good share of the frames the reload allows, each frame giving its GL part 12 ms, as natively.
+    EXPECT_GE(static_cast<double>(run.framesDuring), reloadLength / (run.frameCostBefore + 0.012) / 8.0);
+    EXPECT_TRUE(run.titleWithLoopBeforeShown) << "the key was answered only after the reload";
+
+    preview.press(screen, XK_space);
+    ASSERT_TRUE(preview.waitForTitle("paused"));
+    const double stopped = preview.time();
+    writeOver(show / "scene.fbx", boxScene);
+    ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", 3, 120.0));
+    writeOver(show / "scene.fbx", stressScene);
+    ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", 4, 120.0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Picture seen = screenshot(screen);
+    EXPECT_EQ(preview.time(), stopped) << "the reload moved the paused clock";
+    EXPECT_NE(preview.title().find(" loop "), std::string::npos) << "the reload lost the loop";
+    EXPECT_EQ(preview.finish(screen), 0);
+
+    const fs::path still = fs::path(zip.work) / "still.png";
+    ASSERT_TRUE(captureStill(show.string(), width, height, stopped, still.string()));
+    const double difference = differenceOnScreen(seen, loadPng(still.string()));
+    std::printf("under Wine the stress scene's first frame at %.3f s against the capture's: %.2f\n", stopped, difference);
+    EXPECT_LT(difference, sameFrame);
+}
+
+TEST_F(WinePreviewStressTest, ASavedTextureReloadsThatTextureAloneAndEscapeDuringAReloadEndsAtOnce) {
+    writeOver(show / "scene.fbx", stressScene);
+    WinePreview preview(zip.programFolder, {"--paused", "--at", "30", "--size", "384x216", windowsPath(show.string())},
+                        zip.work, {"VORTIQ_PREVIEW_COUNT_GL_OBJECTS=1", "VORTIQ_PREVIEW_TELL_FRAMES=1"});
+    ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", 1, 120.0));
+    const std::string before = lastLine(preview.errors, "scene.fbx loaded");
+    const double reloadSeconds = std::stod(before.substr(before.find("shown ") + 6)) / 1000.0;
+
+    writeOver(show / "textures/stress1.ppm", pngOf(16, 255, 0, 255));
+    ASSERT_TRUE(waitForLines(preview.errors, "textures/stress1.ppm loaded", 1, 60.0)) << lastLine(preview.errors, "vortiq-preview");
+    const std::string after = lastLine(preview.errors, "textures/stress1.ppm loaded");
+    EXPECT_EQ(countLines(preview.errors, "scene.fbx"), 1u) << "the scene was read again";
+    const std::vector<unsigned> namesBefore = textureNames(before), namesAfter = textureNames(after);
+    ASSERT_EQ(namesBefore.size(), 4u) << before;
+    ASSERT_EQ(namesAfter.size(), 4u) << after;
+    size_t changed = 0;
+    for (size_t i = 0; i < namesBefore.size(); ++i) changed += namesBefore[i] != namesAfter[i] ? 1 : 0;
+    EXPECT_LE(changed, 1u) << "textures other than the saved one were made again";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Picture seen = screenshot(screen);
+    const fs::path still = fs::path(zip.work) / "still.png";
+    ASSERT_TRUE(captureStill(show.string(), width, height, 30.0, still.string()));
+    const double difference = differenceOnScreen(seen, loadPng(still.string()));
+    std::printf("under Wine the picture with the new texture against the capture's: %.2f\n", difference);
+    EXPECT_LT(difference, sameFrame);
+
+    // The box, then the stress scene again, and Escape while it is imported.
+    writeOver(show / "scene.fbx", boxScene);
+    ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", 2, 120.0));
+    writeOver(show / "scene.fbx", stressScene);
+    ASSERT_TRUE(waitForLines(preview.errors, "reload began", 4, 60.0));
+    const auto pressed = Clock::now();
+    EXPECT_EQ(preview.finish(screen), 0);
+    const double quitSeconds = std::chrono::duration<double>(Clock::now() - pressed).count();
+    std::printf("under Wine the stress scene's load took %.2f s; Escape during its reload ended the preview %.2f s later\n",
+                reloadSeconds, quitSeconds);
+    EXPECT_EQ(countLines(preview.errors, "scene.fbx loaded"), 2u) << "the reload was finished before the preview ended";
+    EXPECT_LT(quitSeconds, reloadSeconds / 2.0 + 2.0) << "the preview waited for the import";
 }
 
 TEST_F(WinePreviewTest, TheTimelineByMouseReachesTheCaptureToolsFramesAndTheMusicPicksUpWhereADragIsLetGo) {
