@@ -73,8 +73,10 @@ std::string clockText(double seconds) {
     return text;
 }
 
-// The drawing thread's share of a reload (uploads, recording meshes) done between two frames.
-constexpr double reloadStepBudget = 0.012;
+// The drawing thread's share of a reload (uploads, recording meshes) done between two frames: as
+// long as the last frame took, so a heavy scene's reload at most halves its frame rate instead of
+// crawling along 12 ms a frame, and never so long that the picture stalls.
+double reloadStepBudget(double frameCost) { return std::clamp(frameCost, 0.012, 0.1); }
 
 // The GL objects alive in the context, counted by name, the names of the scene's textures and the
 // heap in use, for tests that look for leaks and for textures made again.
@@ -307,7 +309,7 @@ int runPreview(const PreviewOptions& options) {
             preview.redraw = true;
         }
         preview.lookAtFiles();
-        preview.moveReloadOn(reloadStepBudget);
+        preview.moveReloadOn(reloadStepBudget(preview.frameCost));
         preview.run();
         if (!previewWindowActive() || !preview.redraw) {
             if (!preview.show.staging()) Sleep(idleWait);

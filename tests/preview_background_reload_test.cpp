@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -19,7 +20,9 @@ namespace fs = std::filesystem;
 constexpr int width = 320;
 constexpr int height = 180;
 constexpr double sameFrame = 6.0;  // as the key tests hold pictures to the capture's, in 8-pixel blocks
-constexpr double reloadStepBudget = 0.012;  // the preview's GL work for a reload between two frames
+// The preview's GL work for a reload between two frames: as long as the frame before, within
+// 12 to 100 ms.
+double reloadStepBudget(double frameCost) { return std::clamp(frameCost, 0.012, 0.1); }
 
 double differenceFrom(const Picture& seen, const Picture& frame) { return meanDifference(shrunk(seen, 8), shrunk(frame, 8)); }
 
@@ -64,7 +67,7 @@ TEST_F(PreviewBackgroundReloadTest, TheShowRunsAndAnswersKeysWhileAStressSceneLo
     const ReloadRun run = readReloadRun(log, 2);
     ASSERT_TRUE(run.complete) << "the log does not hold the reload's lines";
     const double reloadLength = run.shownAt - run.beganAt;
-    const double allowed = reloadLength / (run.frameCostBefore + reloadStepBudget);
+    const double allowed = reloadLength / (run.frameCostBefore + reloadStepBudget(run.frameCostBefore));
     std::printf("stress scene loaded in %.0f ms while playing: %zu frames presented meanwhile (the frame before took "
                 "%.1f ms), the longest interval %.0f ms; the key's title came %s the new scene\n",
                 reloadLength * 1000.0, run.framesDuring, run.frameCostBefore * 1000.0, run.longestInterval * 1000.0,
