@@ -1,6 +1,9 @@
 // What scripts/release leaves in dist/: every file listed in SHA256SUMS with its checksum, the
 // Debian package and the Windows zip named for the version, and the version in the Windows
-// program's own version resource. Skipped where there is no release (or no Windows build).
+// program's own version resource. scripts/release runs these, and ./test after it; outside CI
+// they are skipped where there is no release.
+
+#include "tests/support/prerequisite.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -72,7 +75,7 @@ std::string dotted(std::uint32_t high, std::uint32_t low) {
 }  // namespace
 
 TEST(Release, EveryFileIsListedWithItsChecksumAndNamedForTheVersion) {
-    if (!fs::exists(dist / "SHA256SUMS")) GTEST_SKIP() << "no release in " << dist << " (scripts/release makes one)";
+    if (!fs::exists(dist / "SHA256SUMS")) PREREQUISITE_MISSING("no release in " << dist << " (scripts/release makes one)");
     const CommandRun check = run("cd " + dist.string() + " && sha256sum --check --strict SHA256SUMS 2>&1");
     EXPECT_EQ(check.exitCode, 0) << check.output;
     std::vector<std::string> listed, present;
@@ -88,7 +91,7 @@ TEST(Release, EveryFileIsListedWithItsChecksumAndNamedForTheVersion) {
 }
 
 TEST(Release, WindowsProgramCarriesTheVersionInItsResource) {
-    if (!fs::exists(windowsZip)) GTEST_SKIP() << "no " << windowsZip << " (scripts/release makes it where the Windows build exists)";
+    if (!fs::exists(windowsZip)) PREREQUISITE_MISSING("no " << windowsZip << " (scripts/release makes it)");
     const CommandRun exe = run("unzip -p " + windowsZip.string() + " vortiq.exe");
     ASSERT_EQ(exe.exitCode, 0);
     ASSERT_GT(exe.output.size(), 4096u);

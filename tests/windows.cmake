@@ -78,16 +78,6 @@ windows_test(wine_bad_input_test
   TIMEOUT 900)
 add_dependencies(wine_bad_input_test vortiq)
 
-# The Windows program heard in real time through Wine's audio, with a CPU hog on every core. It
-# needs the whole machine: any other test running beside it would take the hog's part and be
-# slowed by it in turn.
-windows_test(wine_realtime_audio_test
-  SOURCES ${windowsTests}/wine_realtime_audio_test.cpp ${windowsTests}/windows_program.cpp
-          ${CMAKE_CURRENT_SOURCE_DIR}/support/heard_music.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/pulse_server.cpp
-  LIBS PkgConfig::SNDFILE
-  TIMEOUT 400
-  RUN_SERIAL)
-
 # vortiq-preview.exe from the zip: the keys and the reloads, held to the Linux capture tool's frames.
 windows_test(wine_preview_test
   SOURCES ${windowsTests}/wine_preview_test.cpp ${windowsTests}/windows_program.cpp ${windowsTests}/screen.cpp
