@@ -176,15 +176,15 @@ TEST_P(WindowsZip, programAndDllsNeedOnlyWindowsOwnDlls) {
 }
 
 // Large-address-aware: a 32-bit program then gets 4 GiB on 64-bit Windows rather than 2 (a
-// 64-bit one always is).
-TEST_P(WindowsZip, programsAreLargeAddressAwareGuiProgramsForTheirArchitecture) {
+// 64-bit one always is). The show is a GUI program; the preview, which answers --help, a console one.
+TEST_P(WindowsZip, programsAreLargeAddressAwareAndBuiltForTheirArchitecture) {
     for (const char* program : {"vortiq.exe", "vortiq-preview.exe"}) {
         SCOPED_TRACE(program);
         const std::string headers = tool("objdump", "-p unpacked/" + std::string(program));
         EXPECT_NE(headers.find("file format " + zip.format + "\n"), std::string::npos);
-        EXPECT_NE(headers.find("(Windows GUI)"), std::string::npos);
         EXPECT_NE(headers.find("\tlarge address aware\n"), std::string::npos);
     }
+    EXPECT_NE(tool("objdump", "-p unpacked/vortiq.exe").find("(Windows GUI)"), std::string::npos);
 }
 
 TEST_P(WindowsZip, programCarriesItsVersionAndIcon) {
