@@ -1,6 +1,7 @@
 # Run as a script (cmake -P) by the windows_zip target: lays out the Windows program's folder
 # and packs it into ZIP. Given: PROGRAMS (the show's exe and the preview's), LIBRARIES (the DLLs), SHOW (the Linux build's show/),
-# LICENSES (the bundled libraries' licences), README (the template), VERSION, STRIP (MinGW's
+# LICENSES (the bundled libraries' licences), README (the template), SUPPORTED_WINDOWS (what
+# README.txt says the program runs on), VERSION, STRIP (MinGW's
 # strip), STAGE (a scratch folder) and ZIP (the archive to write).
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/licenses)

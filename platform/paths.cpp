@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -138,8 +139,11 @@ FILE* openForReading(const char* path) {
 class PlatformFileStream : public Assimp::IOStream {
 public:
     explicit PlatformFileStream(FILE* opened) : file(opened) {
+        // A size that a 32-bit size_t cannot hold is not wrapped to a small one: such a file has
+        // been refused before the importer opens it, and reads as empty here.
         struct stat info;
-        size = fstat(fileno(file), &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
+        const bool sized = fstat(fileno(file), &info) == 0 && static_cast<std::uint64_t>(info.st_size) <= SIZE_MAX;
+        size = sized ? static_cast<size_t>(info.st_size) : 0;
     }
     ~PlatformFileStream() override { fclose(file); }
 

@@ -27,7 +27,9 @@ constexpr long long largestSceneFile = 256LL * 1024 * 1024;
 // The importer recurses once per nesting level of the file (under 0.6 KiB of stack a level) and once
 // per model and per node down the node tree (up to 1.2 KiB). The file check bounds the nesting at
 // 200,000 levels and the models at 20,000, so 1 GiB leaves ample room; only touched pages take memory.
-constexpr std::size_t importStackSize = std::size_t{1} << 30;
+// A 32-bit process often finds no free gigabyte in its address space once the heap has grown, and
+// its frames are smaller: 256 MiB there.
+constexpr std::size_t importStackSize = sizeof(void*) == 8 ? std::size_t{1} << 30 : std::size_t{256} << 20;
 constexpr float degreesPerRadian = 57.29578f;
 constexpr float nearDistance = 0.01f;
 constexpr double farDistance = 1000.0;

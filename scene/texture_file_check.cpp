@@ -39,7 +39,9 @@ class Bytes {
 public:
     explicit Bytes(const std::string& text) : data(text) {}
 
-    bool has(std::size_t at, std::size_t count) const { return at <= data.size() && count <= data.size() - at; }
+    // In 64 bits: a count from a header (width times height times bytes per pixel) may pass 4 GiB,
+    // which a 32-bit size_t would wrap to a small number.
+    bool has(std::uint64_t at, std::uint64_t count) const { return at <= data.size() && count <= data.size() - at; }
     bool startsWith(const char* magic, std::size_t length) const {
         return has(0, length) && data.compare(0, length, magic, length) == 0;
     }

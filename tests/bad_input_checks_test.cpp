@@ -115,6 +115,11 @@ void put32(std::string& bytes, size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
+void put16(std::string& bytes, size_t at, std::uint32_t value) {
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
 // Where the first array property (type 'd' or 'i' followed by its 12-byte header) starts.
 size_t firstArray(const std::string& bytes) {
     const size_t at = bytes.find("Vertices");
@@ -238,6 +243,25 @@ TEST_F(SceneLoadingTest, DeepFilesEndInARefusalNotAStackOverflow) {
         writeBytes("scene.fbx", c.file);
         Scene loaded;
         EXPECT_NE(loaded.loadFailure.find(c.reason), std::string::npos) << loaded.loadFailure;
+    }
+}
+
+// The file's size is held to its bound in 64 bits on every build: a 32-bit size would take a file
+// of 4 GiB and a few bytes for a few bytes, and read all of it. The files are sparse.
+TEST_F(SceneLoadingTest, TheSizeBoundHoldsAtItsByteAndPast4GiB) {
+    struct Size {
+        const char* name;
+        std::uintmax_t bytes;
+        bool refused;
+    };
+    for (const Size& c : {Size{"256 MiB", std::uintmax_t{256} << 20, false}, Size{"256 MiB and a byte", (std::uintmax_t{256} << 20) + 1, true},
+                          Size{"4 GiB and 100 bytes", (std::uintmax_t{1} << 32) + 100, true}}) {
+        SCOPED_TRACE(c.name);
+        writeBytes("scene.fbx", header());
+        fs::resize_file("scene.fbx", c.bytes);
+        Scene loaded;
+        EXPECT_NE(loaded.loadFailure, "");
+        EXPECT_EQ(loaded.loadFailure.find("larger than 256 MiB") != std::string::npos, c.refused) << loaded.loadFailure;
     }
 }
 
@@ -476,6 +500,32 @@ TEST_F(TextureCheckTest, PixelsARunLengthImageSkipsAreItsFirstColour) {
         EXPECT_EQ(second, c.secondColour);
         EXPECT_EQ(first, side * side - c.secondColour);
         delete image;
+    }
+}
+
+// Headers whose pixel data would take 4 GiB or more, in files that hold none of it: width times
+// height times bytes per pixel must not wrap in a 32-bit size.
+TEST_F(TextureCheckTest, PixelDataPast4GiBIsNeverThere) {
+    std::string tga(18, '\0');
+    tga[2] = 2;  // true colour
+    put16(tga, 12, 32768);
+    put16(tga, 14, 32768);
+    tga[16] = 32;  // 32768 x 32768 x 4 bytes: 4 GiB exactly
+    std::string bmp = fileOf(writeBmp, 3, 2, rgb6).substr(0, 54) + std::string(1024, '\0');
+    put32(bmp, 10, 54 + 1024);
+    put32(bmp, 18, 65536);
+    put32(bmp, 22, 65536);
+    put16(bmp, 28, 8);  // 65536 rows of 65536 bytes, after a full colour table
+    put32(bmp, 30, 0);
+    put32(bmp, 46, 0);
+    std::string dds = ddsBytes(0x1007, 0, 1, 0, 64);
+    put32(dds, 12, 65536);
+    put32(dds, 16, 65536);
+    put32(dds, 88, 32);  // 16 GiB
+    for (const auto& [name, bytes] : {std::pair{"TGA", tga}, std::pair{"BMP", bmp}, std::pair{"DDS", dds}}) {
+        SCOPED_TRACE(name);
+        writeFile("large.img", bytes);
+        EXPECT_EQ(judgeTextureFile("large.img", 65536).refusal, TextureRefusal::pastTheEnd);
     }
 }
 

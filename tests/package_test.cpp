@@ -1,10 +1,11 @@
-// The Debian package made from this build, installed with dpkg as a user would install it, then
-// tried from the shell, the menu's files and the manual, and removed; twice, since a second
-// install and removal must behave like the first. These tests change the system: they run as
-// root only and never leave the package installed.
+// The Debian package of the release (dist/, made by scripts/release, which ./test runs first),
+// installed with dpkg as a user would install it, then tried from the shell, the menu's files and
+// the manual, and removed; twice, since a second install and removal must behave like the first.
+// These tests change the system: they run as root only and never leave the package installed.
 
 #include "tests/support/box_show.h"
 #include "tests/support/child_program.h"
+#include "tests/support/prerequisite.h"
 #include "tests/support/working_directory.h"
 #include "tests/support/x_screen.h"
 #include "tools/scene_writer/scene_writer.h"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,6 +35,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string version = VORTIQ_VERSION;
+const std::string debFile = VORTIQ_SOURCE_DIR "/dist/vortiq_" + version + "_amd64.deb";
 const std::string launcher = "/usr/games/vortiq";
 const std::string title = "tarn - VORTIQ greetings";
 constexpr int skipped = 77;
@@ -86,23 +89,7 @@ std::vector<std::string> installedFiles() {
 
 class PackageTest : public testing::Test {
 protected:
-    // The package is built once, with CPack, from this build's own programs and show.
-    static void SetUpTestSuite() {
-        char pattern[] = "/tmp/vortiq_package.XXXXXX";
-        if (!mkdtemp(pattern)) return;
-        packageFolder = pattern;
-        built = run("cpack --config " VORTIQ_BINARY_DIR "/CPackConfig.cmake -B " + packageFolder);
-        debFile = packageFolder + "/vortiq_" + version + "_amd64.deb";
-    }
-
-    static void TearDownTestSuite() {
-        if (!packageFolder.empty()) fs::remove_all(packageFolder);
-    }
-
     void SetUp() override {
-        ASSERT_FALSE(packageFolder.empty()) << "cannot make a folder for the package";
-        ASSERT_EQ(built.exitCode, 0) << built.output;
-        ASSERT_TRUE(fs::is_regular_file(debFile)) << "the package is named for the version\n" << built.output;
         if (!packageInstalled()) {
             const CommandRun install = dpkg("-i " + debFile);
             ASSERT_EQ(install.exitCode, 0) << install.output;
@@ -122,9 +109,6 @@ protected:
         }
     }
 
-    static inline std::string packageFolder;
-    static inline std::string debFile;
-    static inline CommandRun built;
 };
 
 TEST_F(PackageTest, DependsOnWhatItsProgramsLinkAndCarriesItsVersionAndNoLintianErrors) {
@@ -177,6 +161,27 @@ TEST_F(PackageTest, InstallsWhereDebianKeepsGames) {
     const std::string copyright = readFile("/usr/share/doc/vortiq/copyright");
     EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
     EXPECT_NE(copyright.find("\nLicense: "), std::string::npos);
+}
+
+// Every program the install rules name (packaging/CMakeLists.txt lists them as it installs them)
+// is in the package, executable, with its manual page: a program the release did not build, or
+// left out of the package, shows here.
+TEST_F(PackageTest, HoldsEveryProgramTheInstallRulesNameWithItsManualPage) {
+    std::istringstream lines(readFile(VORTIQ_BINARY_DIR "/packaging/installed_programs.txt"));
+    const std::vector<std::string> installed = installedFiles();
+    int programs = 0;
+    for (std::string path; std::getline(lines, path);) {
+        SCOPED_TRACE(path);
+        ++programs;
+        EXPECT_NE(std::find(installed.begin(), installed.end(), path), installed.end()) << "not in dpkg -L";
+        EXPECT_EQ(access(path.c_str(), X_OK), 0) << "not executable";
+        const std::string name = fs::path(path).filename().string();
+        const auto page = std::find_if(installed.begin(), installed.end(), [&](const std::string& file) {
+            return std::regex_match(file, std::regex("/usr/share/man/man([1-8])/" + name + "\\.\\1\\.gz"));
+        });
+        EXPECT_NE(page, installed.end()) << "no manual page for " << name;
+    }
+    EXPECT_GE(programs, 3) << "the install rules' list of programs was not read";
 }
 
 TEST_F(PackageTest, CommandsAnswerHelpAndVersionAndRefuseBadArgumentsWithTheirOwnCodes) {
@@ -244,7 +249,7 @@ TEST_F(PackageTest, DesktopEntryIsValidAndStartsTheInstalledCommandWithItsIcon) 
 }
 
 TEST_F(PackageTest, PlaysTheInstalledShowFullScreenFromAnEmptyFolderAndEndsOnEscape) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (./test starts one)";
+    if (!std::getenv("DISPLAY")) PREREQUISITE_MISSING("needs an X display (./test starts one)");
     const XScreen screen;
     ASSERT_TRUE(screen.open()) << "cannot open the display " << std::getenv("DISPLAY");
     TemporaryWorkingDirectory work;
@@ -266,7 +271,7 @@ TEST_F(PackageTest, PlaysTheInstalledShowFullScreenFromAnEmptyFolderAndEndsOnEsc
 }
 
 TEST_F(PackageTest, PlaysTheShowOfTheFolderItIsGiven) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (./test starts one)";
+    if (!std::getenv("DISPLAY")) PREREQUISITE_MISSING("needs an X display (./test starts one)");
     const XScreen screen;
     ASSERT_TRUE(screen.open()) << "cannot open the display " << std::getenv("DISPLAY");
     TemporaryWorkingDirectory work;
@@ -316,16 +321,23 @@ TEST_F(PackageTest, RemovalLeavesNothingBehindAndASecondRoundBehavesTheSame) {
 
 }  // namespace
 
-// The whole suite is skipped, with its reason, where it must not change the system.
+// The whole suite is skipped (in CI, fails), with its reason, where it cannot or must not change
+// the system.
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // Outside CI a missing prerequisite skips the suite; in CI it fails.
+    const int missing = runningInCi() ? 1 : skipped;
+    if (!fs::is_regular_file(debFile)) {
+        std::printf("No %s: scripts/release makes it.\n", debFile.c_str());
+        return missing;
+    }
     if (geteuid() != 0) {
-        std::puts("Skipped: the package tests install with dpkg -i and need root.");
-        return skipped;
+        std::puts("The package tests install with dpkg -i and need root.");
+        return missing;
     }
     if (packageInstalled()) {
-        std::puts("Skipped: a vortiq package is installed here, and these tests would replace and remove it.");
-        return skipped;
+        std::puts("A vortiq package is installed here, and these tests would replace and remove it.");
+        return missing;
     }
     // The tests run in a process group of their own, so that however they end, crashes and
     // interruptions included, the programs they started are stopped and the package removed.

@@ -4,6 +4,7 @@
 #include "tests/support/child_program.h"
 #include "tests/support/heard_music.h"
 #include "tests/support/music_level.h"
+#include "tests/support/prerequisite.h"
 #include "tests/support/x_screen.h"
 
 #include <X11/keysym.h>
@@ -61,7 +62,7 @@ double difference(const std::vector<double>& a, const std::vector<double>& b) {
 class ProgramTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (./test starts one)";
+        if (!std::getenv("DISPLAY")) PREREQUISITE_MISSING("needs an X display (./test starts one)");
         ASSERT_TRUE(display.open()) << "cannot open the display";
         ASSERT_EQ(access(VORTIQ_BINARY_DIR "/show/scene.fbx", R_OK), 0) << "the show has not been built";
     }

@@ -1,6 +1,9 @@
 // What scripts/release leaves in dist/: every file listed in SHA256SUMS with its checksum, the
-// Debian package and the Windows zip named for the version, and the version in the Windows
-// program's own version resource. Skipped where there is no release (or no Windows build).
+// Debian package and the Windows zips named for the version, and the version in the Windows
+// programs' own version resource. scripts/release runs these, and ./test after it; outside CI
+// they are skipped where there is no release.
+
+#include "tests/support/prerequisite.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,7 +22,9 @@ namespace {
 
 const std::string version = VORTIQ_VERSION;
 const fs::path dist = VORTIQ_SOURCE_DIR "/dist";
-const fs::path windowsZip = dist / ("vortiq-" + version + "-windows-x86_64.zip");
+// The 64-bit and the 32-bit Windows programs.
+const fs::path windowsZips[] = {dist / ("vortiq-" + version + "-windows-x86_64.zip"),
+                                dist / ("vortiq-" + version + "-windows-x86.zip")};
 
 struct CommandRun {
     int exitCode = -1;
@@ -72,7 +77,7 @@ std::string dotted(std::uint32_t high, std::uint32_t low) {
 }  // namespace
 
 TEST(Release, EveryFileIsListedWithItsChecksumAndNamedForTheVersion) {
-    if (!fs::exists(dist / "SHA256SUMS")) GTEST_SKIP() << "no release in " << dist << " (scripts/release makes one)";
+    if (!fs::exists(dist / "SHA256SUMS")) PREREQUISITE_MISSING("no release in " << dist << " (scripts/release makes one)");
     const CommandRun check = run("cd " + dist.string() + " && sha256sum --check --strict SHA256SUMS 2>&1");
     EXPECT_EQ(check.exitCode, 0) << check.output;
     std::vector<std::string> listed, present;
@@ -87,18 +92,21 @@ TEST(Release, EveryFileIsListedWithItsChecksumAndNamedForTheVersion) {
     EXPECT_NE(std::find(present.begin(), present.end(), "vortiq_" + version + "_amd64.deb"), present.end());
 }
 
-TEST(Release, WindowsProgramCarriesTheVersionInItsResource) {
-    if (!fs::exists(windowsZip)) GTEST_SKIP() << "no " << windowsZip << " (scripts/release makes it where the Windows build exists)";
-    const CommandRun exe = run("unzip -p " + windowsZip.string() + " vortiq.exe");
-    ASSERT_EQ(exe.exitCode, 0);
-    ASSERT_GT(exe.output.size(), 4096u);
-    // The fixed part of the resource starts with its signature, 0xFEEF04BD; then come the
-    // structure's version and the file's and the product's versions, each as two 32-bit halves.
-    const std::size_t fixed = exe.output.find(std::string("\xBD\x04\xEF\xFE", 4));
-    ASSERT_NE(fixed, std::string::npos) << "no version resource";
-    ASSERT_LE(fixed + 24, exe.output.size());
-    EXPECT_EQ(dotted(little32(exe.output, fixed + 8), little32(exe.output, fixed + 12)), version + ".0");
-    EXPECT_EQ(dotted(little32(exe.output, fixed + 16), little32(exe.output, fixed + 20)), version + ".0");
-    EXPECT_EQ(versionString(exe.output, "FileVersion"), version);
-    EXPECT_EQ(versionString(exe.output, "ProductVersion"), version);
+TEST(Release, WindowsProgramsCarryTheVersionInTheirResource) {
+    for (const fs::path& windowsZip : windowsZips) {
+        SCOPED_TRACE(windowsZip.filename().string());
+        if (!fs::exists(windowsZip)) PREREQUISITE_MISSING("no " << windowsZip << " (scripts/release makes it)");
+        const CommandRun exe = run("unzip -p " + windowsZip.string() + " vortiq.exe");
+        ASSERT_EQ(exe.exitCode, 0);
+        ASSERT_GT(exe.output.size(), 4096u);
+        // The fixed part of the resource starts with its signature, 0xFEEF04BD; then come the
+        // structure's version and the file's and the product's versions, each as two 32-bit halves.
+        const std::size_t fixed = exe.output.find(std::string("\xBD\x04\xEF\xFE", 4));
+        ASSERT_NE(fixed, std::string::npos) << "no version resource";
+        ASSERT_LE(fixed + 24, exe.output.size());
+        EXPECT_EQ(dotted(little32(exe.output, fixed + 8), little32(exe.output, fixed + 12)), version + ".0");
+        EXPECT_EQ(dotted(little32(exe.output, fixed + 16), little32(exe.output, fixed + 20)), version + ".0");
+        EXPECT_EQ(versionString(exe.output, "FileVersion"), version);
+        EXPECT_EQ(versionString(exe.output, "ProductVersion"), version);
+    }
 }

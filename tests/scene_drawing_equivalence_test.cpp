@@ -6,6 +6,7 @@
 #include "scene/scene.h"
 #include "tests/support/gl_feedback.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/prerequisite.h"
 #include "tests/support/scene_builder.h"
 #include "tests/support/test_images.h"
 #include "tests/support/working_directory.h"
@@ -372,7 +373,7 @@ class ShowDrawingEquivalence : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists(showFolder + "/scene.fbx")) {
-            GTEST_SKIP() << "the bundled show is missing from " << showFolder << "; build the show_scene target";
+            PREREQUISITE_MISSING("the bundled show is missing from " << showFolder << "; build the show_scene target");
         }
         previous = std::filesystem::current_path();
         std::filesystem::current_path(showFolder);

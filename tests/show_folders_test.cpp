@@ -7,6 +7,7 @@
 #include "tests/support/working_directory.h"
 #include "tests/support/heard_music.h"
 #include "tests/support/music_level.h"
+#include "tests/support/prerequisite.h"
 #include "tests/support/x_screen.h"
 
 #include <X11/keysym.h>
@@ -85,7 +86,7 @@ TEST(ShowFolders, CaptureRendersTheSameFramesAndSoundFromAFolderOfAnyName) {
 }
 
 TEST(ShowFolders, VortiqDirPlaysTheShowOfAFolderOfAnyName) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (./test starts one)";
+    if (!std::getenv("DISPLAY")) PREREQUISITE_MISSING("needs an X display (./test starts one)");
     const XScreen screen;
     ASSERT_TRUE(screen.open());
     TemporaryWorkingDirectory work;

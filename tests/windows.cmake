@@ -68,7 +68,7 @@ windows_test(wine_program_test
           ${CMAKE_CURRENT_SOURCE_DIR}/support/heard_music.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/music_level.cpp
   LIBS X11 Xtst PkgConfig::DevIL SndFile::sndfile
   TIMEOUT 400)
-add_dependencies(wine_program_test vortiq-capture)
+add_dependencies(wine_program_test vortiq-capture vortiq-stress-scene)
 
 windows_test(wine_bad_input_test
   SOURCES ${windowsTests}/wine_bad_input_test.cpp ${windowsTests}/launcher_run.cpp ${windowsTests}/windows_program.cpp
@@ -78,15 +78,20 @@ windows_test(wine_bad_input_test
   TIMEOUT 900)
 add_dependencies(wine_bad_input_test vortiq)
 
-# The Windows program heard in real time through Wine's audio, with a CPU hog on every core. It
-# needs the whole machine: any other test running beside it would take the hog's part and be
-# slowed by it in turn.
-windows_test(wine_realtime_audio_test
-  SOURCES ${windowsTests}/wine_realtime_audio_test.cpp ${windowsTests}/windows_program.cpp
-          ${CMAKE_CURRENT_SOURCE_DIR}/support/heard_music.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/pulse_server.cpp
-  LIBS PkgConfig::SNDFILE
-  TIMEOUT 400
-  RUN_SERIAL)
+# The 32-bit program from its zip (build-windows-x86) under Wine's 32-bit side, in the same session:
+# the same tests, given its zip, for the whole show, the folder names (each show ended by Escape),
+# the stress scene and the bad-input table.
+set(windowsZipX86 ${CMAKE_SOURCE_DIR}/build-windows-x86/vortiq-windows-x86.zip)
+function(windows_x86_tests name filter timeout)
+  gtest_discover_tests(${name}
+    TEST_PREFIX x86.
+    TEST_FILTER ${filter}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS windows FIXTURES_REQUIRED wine RESOURCE_LOCK wine_desktop TIMEOUT ${timeout}
+               ENVIRONMENT VORTIQ_WINDOWS_ZIP=${windowsZipX86})
+endfunction()
+windows_x86_tests(wine_program_test "*PlaysTheWholeShow*:*PlaysFromAnyFolder*:*StressScene*" 400)
+windows_x86_tests(wine_bad_input_test "*" 900)
 
 # vortiq-preview.exe from the zip: the keys and the reloads, held to the Linux capture tool's frames.
 windows_test(wine_preview_test

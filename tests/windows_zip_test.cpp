@@ -1,7 +1,8 @@
-// The Windows zip as scripts/build-windows leaves it: its folder, the show it carries, README.txt,
-// the licences, and the program and DLLs inside, read with MinGW's objdump and windres: 64-bit,
-// a GUI program with its version, icon and manifest, depending on nothing but Windows' own DLLs
-// and each other.
+// The Windows zips as scripts/build-windows leaves them, the 64-bit and the 32-bit: each one's
+// folder, the show it carries, README.txt, the licences, and the programs and DLLs inside, read
+// with MinGW's objdump and windres: built for its architecture and large-address-aware, a GUI
+// program with its version, icon and manifest, depending on nothing but Windows' own DLLs and each
+// other.
 #include "tests/support/working_directory.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -22,7 +24,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string zipPath = VORTIQ_SOURCE_DIR "/build-windows/vortiq-windows-x86_64.zip";
+struct Architecture {
+    const char* name;    // as the zip is named
+    std::string zip;
+    std::string tools;   // the prefix of MinGW's objdump and windres for it
+    std::string format;  // objdump's name of its file format
+};
+
+// Named in the tests' names by its architecture alone.
+void PrintTo(const Architecture& architecture, std::ostream* out) { *out << architecture.name; }
+
+const Architecture architectures[] = {
+    {"x86_64", VORTIQ_SOURCE_DIR "/build-windows/vortiq-windows-x86_64.zip", "x86_64-w64-mingw32", "pei-x86-64"},
+    {"x86", VORTIQ_SOURCE_DIR "/build-windows-x86/vortiq-windows-x86.zip", "i686-w64-mingw32", "pei-i386"},
+};
 const fs::path showFolder = fs::path(VORTIQ_BINARY_DIR) / "show";
 
 // The DLLs that come with every Windows the program runs on.
@@ -52,8 +67,8 @@ std::string contents(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::set<std::string> importedDlls(const fs::path& binary) {
-    const std::string dump = output("x86_64-w64-mingw32-objdump -p '" + binary.string() + "'");
+std::set<std::string> importedDlls(const Architecture& architecture, const fs::path& binary) {
+    const std::string dump = output(architecture.tools + "-objdump -p '" + binary.string() + "'");
     std::set<std::string> names;
     static const std::regex dllName("DLL Name: (\\S+)");
     for (std::sregex_iterator it(dump.begin(), dump.end(), dllName), end; it != end; ++it) {
@@ -91,18 +106,23 @@ std::string manifestIn(const std::string& listing) {
     return text;
 }
 
-class WindowsZip : public testing::Test {
+class WindowsZip : public testing::TestWithParam<Architecture> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::is_regular_file(zipPath)) << zipPath << " is made by scripts/build-windows";
-        ASSERT_EQ(std::system(("unzip -q '" + zipPath + "' -d unpacked").c_str()), 0);
+        ASSERT_TRUE(fs::is_regular_file(zip.zip)) << zip.zip << " is made by scripts/build-windows";
+        ASSERT_EQ(std::system(("unzip -q '" + zip.zip + "' -d unpacked").c_str()), 0);
     }
 
+    std::string tool(const std::string& name, const std::string& arguments) const {
+        return output(zip.tools + "-" + name + " " + arguments);
+    }
+
+    const Architecture& zip = GetParam();
     TemporaryWorkingDirectory folder;
     const fs::path unpacked = "unpacked";
 };
 
-TEST_F(WindowsZip, holdsTheProgramItsDllsTheShowAndTheLicences) {
+TEST_P(WindowsZip, holdsTheProgramItsDllsTheShowAndTheLicences) {
     for (const char* entry : {"vortiq.exe", "libDevIL.dll", "libsndfile.dll", "README.txt", "scene.fbx",
                               "vortiq.ogg"}) {
         EXPECT_TRUE(fs::is_regular_file(unpacked / entry)) << entry;
@@ -126,7 +146,7 @@ TEST_F(WindowsZip, holdsTheProgramItsDllsTheShowAndTheLicences) {
     }
 }
 
-TEST_F(WindowsZip, readmeHasWindowsLineEnds) {
+TEST_P(WindowsZip, readmeHasWindowsLineEnds) {
     const std::string readme = contents(unpacked / "README.txt");
     ASSERT_FALSE(readme.empty());
     std::size_t lines = 0;
@@ -139,28 +159,36 @@ TEST_F(WindowsZip, readmeHasWindowsLineEnds) {
     EXPECT_NE(readme.find("Escape"), std::string::npos);
 }
 
-TEST_F(WindowsZip, programAndDllsNeedOnlyWindowsOwnDlls) {
-    for (const char* binary : {"vortiq.exe", "libDevIL.dll", "libsndfile.dll"}) {
+TEST_P(WindowsZip, programAndDllsNeedOnlyWindowsOwnDlls) {
+    for (const char* binary : {"vortiq.exe", "vortiq-preview.exe", "libDevIL.dll", "libsndfile.dll"}) {
         SCOPED_TRACE(binary);
-        const std::set<std::string> imports = importedDlls(unpacked / binary);
+        const std::set<std::string> imports = importedDlls(zip, unpacked / binary);
         EXPECT_TRUE(imports.count("kernel32.dll")) << "objdump read no imports";
         for (const std::string& dll : imports) {
             EXPECT_TRUE(systemDlls.count(dll) || bundledDlls.count(dll)) << binary << " needs " << dll;
         }
     }
-    const std::set<std::string> programImports = importedDlls(unpacked / "vortiq.exe");
+    const std::set<std::string> programImports = importedDlls(zip, unpacked / "vortiq.exe");
     for (const char* dll : {"opengl32.dll", "glu32.dll", "gdi32.dll", "user32.dll", "libdevil.dll",
                             "libsndfile.dll"}) {
         EXPECT_TRUE(programImports.count(dll)) << "vortiq.exe does not import " << dll;
     }
 }
 
-TEST_F(WindowsZip, programIsA64BitGuiProgramWithVersionAndIcon) {
-    const std::string headers = output("x86_64-w64-mingw32-objdump -p unpacked/vortiq.exe");
-    EXPECT_NE(headers.find("file format pei-x86-64"), std::string::npos);
-    EXPECT_NE(headers.find("(Windows GUI)"), std::string::npos);
+// Large-address-aware: a 32-bit program then gets 4 GiB on 64-bit Windows rather than 2 (a
+// 64-bit one always is). The show is a GUI program; the preview, which answers --help, a console one.
+TEST_P(WindowsZip, programsAreLargeAddressAwareAndBuiltForTheirArchitecture) {
+    for (const char* program : {"vortiq.exe", "vortiq-preview.exe"}) {
+        SCOPED_TRACE(program);
+        const std::string headers = tool("objdump", "-p unpacked/" + std::string(program));
+        EXPECT_NE(headers.find("file format " + zip.format + "\n"), std::string::npos);
+        EXPECT_NE(headers.find("\tlarge address aware\n"), std::string::npos);
+    }
+    EXPECT_NE(tool("objdump", "-p unpacked/vortiq.exe").find("(Windows GUI)"), std::string::npos);
+}
 
-    const std::string resources = output("x86_64-w64-mingw32-windres -i unpacked/vortiq.exe -O rc");
+TEST_P(WindowsZip, programCarriesItsVersionAndIcon) {
+    const std::string resources = tool("windres", "-i unpacked/vortiq.exe -O rc");
     EXPECT_NE(resources.find("RT_GROUP_ICON"), std::string::npos);
     EXPECT_NE(resources.find("RT_ICON"), std::string::npos);
     EXPECT_NE(resources.find("VERSIONINFO"), std::string::npos);
@@ -172,8 +200,8 @@ TEST_F(WindowsZip, programIsA64BitGuiProgramWithVersionAndIcon) {
 
 // Windows reads the manifest only where its schema puts each setting, with its namespace: a
 // setting in the wrong place or namespace is silently ignored.
-TEST_F(WindowsZip, programsManifestDeclaresItDpiAwareAndTheWindowsVersionsItSupports) {
-    const std::string manifest = manifestIn(output("x86_64-w64-mingw32-windres -i unpacked/vortiq.exe -O rc"));
+TEST_P(WindowsZip, programsManifestDeclaresItDpiAwareAndTheWindowsVersionsItSupports) {
+    const std::string manifest = manifestIn(tool("windres", "-i unpacked/vortiq.exe -O rc"));
     ASSERT_FALSE(manifest.empty()) << "vortiq.exe carries no manifest resource";
     std::ofstream("manifest.xml", std::ios::binary) << manifest;
     ASSERT_EQ(std::system("xmllint --noout manifest.xml"), 0) << "Windows refuses to start a program whose manifest is not XML";
@@ -210,5 +238,8 @@ TEST_F(WindowsZip, programsManifestDeclaresItDpiAwareAndTheWindowsVersionsItSupp
     // calls, no other common-controls version for the message boxes.
     EXPECT_EQ(query("count(//*[local-name()='activeCodePage' or local-name()='dependency'])"), "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Architectures, WindowsZip, testing::ValuesIn(architectures),
+                         [](const testing::TestParamInfo<Architecture>& tested) { return std::string(tested.param.name); });
 
 }  // namespace

@@ -11,9 +11,21 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The 64-bit program's zip, or the one VORTIQ_WINDOWS_ZIP names (the 32-bit program's, for the
+// tests run again under Wine's 32-bit side).
+std::string windowsZip() {
+    const char* named = std::getenv("VORTIQ_WINDOWS_ZIP");
+    return named ? named : WINDOWS_ZIP;
+}
+
+}  // namespace
+
 UnpackedZip::UnpackedZip() {
-    if (access(WINDOWS_ZIP, R_OK) != 0) {
-        problem = std::string(WINDOWS_ZIP) + " is missing: scripts/build-windows makes it";
+    const std::string zip = windowsZip();
+    if (access(zip.c_str(), R_OK) != 0) {
+        problem = zip + " is missing: scripts/build-windows makes it";
         return;
     }
     char pattern[] = "/tmp/vortiq-windows-XXXXXX";
@@ -25,7 +37,7 @@ UnpackedZip::UnpackedZip() {
     fs::create_directory(root + "/unpacked");
     fs::create_directory(root + "/work");
     work = root + "/work";
-    const std::string unzip = "unzip -q '" WINDOWS_ZIP "' -d '" + root + "/unpacked'";
+    const std::string unzip = "unzip -q '" + zip + "' -d '" + root + "/unpacked'";
     if (std::system(unzip.c_str()) != 0) {
         problem = "unzip failed";
         return;

@@ -228,6 +228,27 @@ TEST_F(WindowsProgramTest, EscapeHeldEndsTheShowWithTheKeysCode) {
     EXPECT_EQ(records[0].exitCode, 0x1B);
 }
 
+// The stress scene (400 meshes, 400,000 triangles, the benchmarks' own) loads and plays until a
+// close request 20 s after its window shows: a scene that could not be imported or drawn ends in
+// the "ERROR" box and exit code 1 instead. In the 32-bit program the importer, the meshes and the
+// display lists share one 32-bit address space.
+TEST_F(WindowsProgramTest, PlaysTheStressScene) {
+    const std::string stress = zip.work + "/stress";
+    ASSERT_EQ(std::system(("'" VORTIQ_BINARY_DIR "/bench/vortiq-stress-scene' '" + stress + "' >/dev/null").c_str()), 0);
+    fs::copy_file(zip.programFolder + "/vortiq.ogg", stress + "/vortiq.ogg");
+    PlannedRun planned = run(stress);
+    planned.closeAfterPlay = true;
+    planned.play = 20;
+    planned.bound = 120;
+    const std::vector<RunRecord> records = runAll({planned}, 180);
+    ASSERT_EQ(records.size(), 1u);
+    const std::string box = records[0].boxes.empty() ? "" : records[0].boxes[0].caption + ": " + records[0].boxes[0].text;
+    EXPECT_TRUE(box.empty()) << box;
+    EXPECT_TRUE(records[0].windowSeen);
+    EXPECT_EQ(records[0].exitCode, 0);
+    EXPECT_GT(records[0].seconds, 20.0) << "the show ended before the close request";
+}
+
 TEST_F(WindowsProgramTest, CloseRequestEndsTheShowWithZero) {
     PlannedRun closing = run(zip.programFolder);
     closing.closeAfterPlay = true;
