@@ -288,7 +288,7 @@ TEST(LinuxArchive, ItsProgramsNeedGlibc231AndOnlyTheirFolderTheCLibraryAndGL) {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = unpack(pattern);
     ASSERT_FALSE(folder.empty()) << "cannot unpack " LINUX_ARCHIVE;
-    const std::set<std::string> system = {"libc.so.6", "libm.so.6", "libdl.so.2", "libpthread.so.0", "librt.so.1",
+    const std::set<std::string> systemLibraries = {"libc.so.6", "libm.so.6", "libdl.so.2", "libpthread.so.0", "librt.so.1",
                                           "ld-linux-x86-64.so.2", "libGL.so.1"};
     std::set<std::string> bundled;
     for (const auto& entry : fs::directory_iterator(folder + "/lib")) bundled.insert(entry.path().filename().string());
@@ -317,7 +317,7 @@ TEST(LinuxArchive, ItsProgramsNeedGlibc231AndOnlyTheirFolderTheCLibraryAndGL) {
         int libraries = 0;
         for (std::sregex_iterator it(dynamic.begin(), dynamic.end(), needed), end; it != end; ++it, ++libraries) {
             const std::string library = (*it)[1];
-            EXPECT_TRUE(system.count(library) || bundled.count(library)) << "needs " << library;
+            EXPECT_TRUE(systemLibraries.count(library) || bundled.count(library)) << "needs " << library;
         }
         EXPECT_GT(libraries, 0) << "readelf read no needed libraries";
         std::smatch path;
