@@ -15,6 +15,15 @@ string(SUBSTRING ${libraryKey} 0 16 libraryKey)
 
 set(librariesPrefix ${CMAKE_BINARY_DIR}/libraries-${libraryKey})
 set(librariesBuild ${CMAKE_BINARY_DIR}/libraries-build-${libraryKey})
+# What an earlier configuration found among libraries built from other inputs is looked for again.
+get_cmake_property(cachedVariables CACHE_VARIABLES)
+foreach(variable IN LISTS cachedVariables)
+  string(FIND "${${variable}}" "${CMAKE_BINARY_DIR}/libraries-" anyPrefix)
+  string(FIND "${${variable}}" "${librariesPrefix}" thisPrefix)
+  if(anyPrefix GREATER -1 AND thisPrefix EQUAL -1)
+    unset(${variable} CACHE)
+  endif()
+endforeach()
 if(NOT EXISTS ${librariesPrefix}/complete)
   # Libraries built from other inputs are not used again.
   file(GLOB staleLibraries ${CMAKE_BINARY_DIR}/libraries-*)

@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
 // What the programs ask of the system they run on, read from the binaries: C library symbols no
 // newer than 2.31, and shared libraries from their own folder, the C library and libGL alone; SDL
 // opens the display and sound systems' libraries itself when it runs.
-TEST(LinuxArchive, ItsProgramsNeedGlibc231AndOnlyTheirFolderTheCLibraryAndGL) {
+TEST(LinuxArchive, ItsProgramsNeedGlibc231TheirFolderAndLibGLAndOpenTheDisplayAndSoundSystems) {
     char pattern[] = "/tmp/vortiq-archive-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = unpack(pattern);
@@ -324,6 +324,15 @@ TEST(LinuxArchive, ItsProgramsNeedGlibc231AndOnlyTheirFolderTheCLibraryAndGL) {
         if (binary.path.find(".so") == std::string::npos) {
             ASSERT_TRUE(std::regex_search(dynamic, path, runPath)) << "no run path";
             EXPECT_EQ(path[1].str(), binary.runPath);
+        }
+    }
+    // SDL, linked in, opens the display and sound systems that the machine has when the program
+    // runs: it names their libraries, as the systems install them, instead of needing them.
+    for (const Binary& binary : binaries) {
+        if (binary.path.find(".so") != std::string::npos) continue;
+        const std::string bytes = contents(binary.path);
+        for (const char* opened : {"libX11.so.6", "libwayland-client.so.0", "libpulse", "libasound.so.2"}) {
+            EXPECT_NE(bytes.find(opened), std::string::npos) << binary.path << " cannot open " << opened;
         }
     }
     // The programs find the shared libraries of their folder there, wherever it is.
