@@ -3,7 +3,7 @@
 # third_party, the program's own layers over the system's Win32, WGL and GDI, the tests that
 # run under Wine, and the zip. VORTIQ_HOST_BUILD names the Linux build whose show (show/) and
 # icon (icons/vortiq.ico) the program carries.
-include(${CMAKE_CURRENT_LIST_DIR}/windows_libraries.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/libraries.cmake)
 
 set(VORTIQ_HOST_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH "The Linux build that made the show and the icon")
 

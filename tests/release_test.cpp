@@ -1,7 +1,7 @@
 // What scripts/release leaves in dist/: every file listed in SHA256SUMS with its checksum, the
-// Debian package and the Windows zips named for the version, and the version in the Windows
-// programs' own version resource. scripts/release runs these, and ./test after it; outside CI
-// they are skipped where there is no release.
+// Debian package, the Windows zips and the Linux archive named for the version, and the version in
+// the Windows programs' own version resource and the Linux archive's launcher. scripts/release runs
+// these, and ./test after it; outside CI they are skipped where there is no release.
 
 #include "tests/support/prerequisite.h"
 
@@ -109,4 +109,20 @@ TEST(Release, WindowsProgramsCarryTheVersionInTheirResource) {
         EXPECT_EQ(versionString(exe.output, "FileVersion"), version);
         EXPECT_EQ(versionString(exe.output, "ProductVersion"), version);
     }
+}
+
+TEST(Release, LinuxArchiveIsOneFolderNamedForTheVersionWhoseLauncherTellsIt) {
+    if (!fs::exists(dist / "SHA256SUMS")) PREREQUISITE_MISSING("no release in " << dist << " (scripts/release makes one)");
+    const fs::path archive = dist / ("vortiq-" + version + "-linux-x86_64.tar.gz");
+    ASSERT_TRUE(fs::exists(archive)) << archive;
+    const std::string folder = "vortiq-" + version + "-linux-x86_64/";
+    const CommandRun listing = run("tar tzf " + archive.string());
+    ASSERT_EQ(listing.exitCode, 0);
+    std::istringstream lines(listing.output);
+    for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind(folder, 0), 0u) << line;
+    for (const char* part : {"vortiq", "vortiq-preview", "lib/vortiq", "scene.fbx", "vortiq.ogg", "README"}) {
+        EXPECT_NE(listing.output.find(folder + part + "\n"), std::string::npos) << part;
+    }
+    EXPECT_EQ(run("tar xzOf " + archive.string() + " " + folder + "vortiq | sh -s -- --version").output,
+              "vortiq " + version + "\n");
 }

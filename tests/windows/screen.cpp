@@ -1,10 +1,17 @@
-// Screenshots of the X server the Wine session draws on; PNG reading through DevIL.
+// Screenshots of an X server the program draws on; PNG reading through DevIL; the capture tool's
+// frames of the same show.
 
 #include "tests/windows/screen.h"
 
 #include <IL/il.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
 
 Picture shrunk(const Picture& picture, int block) {
     Picture small;
@@ -68,4 +75,41 @@ Picture screenshot(const XScreen& screen) {
         picture.rgb.push_back(static_cast<std::uint8_t>(pixel & 0xFF));
     }
     return picture;
+}
+
+// Drawn at half the screenshots' size to keep the tests short; pictures are compared in blocks of
+// 16 screen pixels.
+bool captureLinuxFrames(const std::string& show, const std::string& frames, const Picture& screenshot, double from,
+                        double to, int fps) {
+    fs::remove_all(frames);
+    char range[96];
+    std::snprintf(range, sizeof(range), "--from %.1f --to %.1f", from, to);
+    const std::string capture = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" VORTIQ_BINARY_DIR
+                                "/capture/vortiq-capture' --show '" + show + "' --size " +
+                                std::to_string(screenshot.width / 2) + "x" + std::to_string(screenshot.height / 2) +
+                                " --fps " + std::to_string(fps) + " " + range + " --frames '" + frames + "' >/dev/null 2>&1";
+    return std::system(capture.c_str()) == 0;
+}
+
+FrameMatch nearestFrame(const std::string& frames, const Picture& screenshot, int fps) {
+    FrameMatch best;
+    const Picture seen = shrunk(screenshot, 16);
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(frames, missing)) {
+        if (entry.path().extension() != ".png") continue;
+        const double difference = meanDifference(seen, shrunk(loadPng(entry.path().string()), 8));
+        best.farthest = std::max(best.farthest, difference);
+        if (difference < best.difference) {
+            best.difference = difference;
+            best.time = std::stod(entry.path().stem().string().substr(6)) / fps;
+        }
+    }
+    return best;
+}
+
+FrameMatch nearestLinuxFrame(const std::string& show, const std::string& work, const Picture& screenshot, double from,
+                        double to) {
+    const std::string frames = work + "/frames";
+    if (!captureLinuxFrames(show, frames, screenshot, from, to)) return FrameMatch();
+    return nearestFrame(frames, screenshot);
 }

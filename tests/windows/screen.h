@@ -1,5 +1,5 @@
-// The Wine session's display as a person sees it, and the pictures compared with the capture
-// tool's frames.
+// A display as a person sees it, and the pictures compared with the capture tool's frames of the
+// same show.
 #pragma once
 
 #include "tests/support/x_screen.h"
@@ -24,3 +24,20 @@ Picture loadPng(const std::string& path);
 
 // The whole screen, as a person sees it.
 Picture screenshot(const XScreen& screen);
+
+// The Linux program's frames (the capture tool's, of the show in `show`) from `from` to `to`
+// seconds, `fps` a second, into `frames`, for screenshots like `screenshot`.
+bool captureLinuxFrames(const std::string& show, const std::string& frames, const Picture& screenshot, double from,
+                        double to, int fps = 10);
+
+struct FrameMatch {
+    double time = -1;
+    double difference = 255;
+    double farthest = 0;  // the largest difference among the frames, for scale
+};
+
+// The captured frame nearest to the screenshot.
+FrameMatch nearestFrame(const std::string& frames, const Picture& screenshot, int fps = 10);
+// The same among the Linux program's frames from `from` to `to` seconds, captured into `work`.
+FrameMatch nearestLinuxFrame(const std::string& show, const std::string& work, const Picture& screenshot, double from,
+                        double to);

@@ -58,51 +58,6 @@ protected:
     UnpackedZip zip;
 };
 
-// The Linux program's frames (the capture tool's, of the same show) from `from` to `to` seconds,
-// `fps` a second, into `frames`. They are drawn at half the screenshots' size to keep the test
-// short, and pictures are compared in blocks of 16 screen pixels.
-bool captureLinuxFrames(const std::string& show, const std::string& frames, const Picture& screenshot, double from,
-                        double to, int fps = 10) {
-    fs::remove_all(frames);
-    char range[96];
-    std::snprintf(range, sizeof(range), "--from %.1f --to %.1f", from, to);
-    const std::string capture = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" VORTIQ_BINARY_DIR
-                                "/capture/vortiq-capture' --show '" + show + "' --size " +
-                                std::to_string(screenshot.width / 2) + "x" + std::to_string(screenshot.height / 2) +
-                                " --fps " + std::to_string(fps) + " " + range + " --frames '" + frames + "' >/dev/null 2>&1";
-    return std::system(capture.c_str()) == 0;
-}
-
-struct Match {
-    double time = -1;
-    double difference = 255;
-    double farthest = 0;  // the largest difference among the frames, for scale
-};
-
-// The captured frame nearest to the screenshot.
-Match nearestFrame(const std::string& frames, const Picture& screenshot, int fps = 10) {
-    Match best;
-    const Picture seen = shrunk(screenshot, 16);
-    std::error_code missing;
-    for (const auto& entry : fs::directory_iterator(frames, missing)) {
-        if (entry.path().extension() != ".png") continue;
-        const double difference = meanDifference(seen, shrunk(loadPng(entry.path().string()), 8));
-        best.farthest = std::max(best.farthest, difference);
-        if (difference < best.difference) {
-            best.difference = difference;
-            best.time = std::stod(entry.path().stem().string().substr(6)) / fps;
-        }
-    }
-    return best;
-}
-
-Match nearestLinuxFrame(const std::string& show, const std::string& work, const Picture& screenshot, double from,
-                        double to) {
-    const std::string frames = work + "/frames";
-    if (!captureLinuxFrames(show, frames, screenshot, from, to)) return Match();
-    return nearestFrame(frames, screenshot);
-}
-
 // Wine shows a file or folder without write permission as read-only.
 void setWritable(const fs::path& folder, bool writable) {
     const fs::perm_options change = writable ? fs::perm_options::add : fs::perm_options::remove;
@@ -191,13 +146,13 @@ TEST_F(WindowsProgramTest, PlaysTheWholeShowWithItsMusicAndTheLinuxProgramsPictu
     // camera's pause and two in motion, searched around the moment's show time (the scene is first
     // seen a second or two into the show). Matching frames have differed by up to about 4 levels in
     // the pause and in motion alike, other frames nearby by 20 and more.
-    const Match pause = nearestLinuxFrame(zip.programFolder, zip.work, shots[3], moments[3] - 0.5, moments[3] + 3.0);
+    const FrameMatch pause = nearestLinuxFrame(zip.programFolder, zip.work, shots[3], moments[3] - 0.5, moments[3] + 3.0);
     std::printf("screenshot at %.1f s: nearest Linux frame %.1f s, mean difference %.2f (largest nearby %.2f)\n",
                 moments[3], pause.time, pause.difference, pause.farthest);
     EXPECT_LT(pause.difference, 6.0) << "the screenshot in the camera's pause";
     std::vector<double> delays;
     for (size_t i : {1u, 2u}) {
-        const Match match = nearestLinuxFrame(zip.programFolder, zip.work, shots[i], moments[i] - 0.5, moments[i] + 3.0);
+        const FrameMatch match = nearestLinuxFrame(zip.programFolder, zip.work, shots[i], moments[i] - 0.5, moments[i] + 3.0);
         std::printf("screenshot at %.1f s: nearest Linux frame %.1f s, mean difference %.2f (largest nearby %.2f)\n",
                     moments[i], match.time, match.difference, match.farthest);
         EXPECT_LT(match.difference, 6.0) << "the screenshot at " << moments[i] << " s";
@@ -380,9 +335,9 @@ TEST_F(WindowsProgramTest, PlaysFromAnyFolderAUserCanMake) {
     const std::string frames = zip.work + "/frames";
     ASSERT_TRUE(captureLinuxFrames(zip.programFolder, frames, shots[0][0], 1.0, 10.0, 20));
     for (size_t i = 0; i < shots.size(); ++i) {
-        const Match one = nearestFrame(frames, shots[i][0], 20);
-        const Match other = nearestFrame(frames, shots[i][1], 20);
-        const Match match = one.difference < other.difference ? one : other;
+        const FrameMatch one = nearestFrame(frames, shots[i][0], 20);
+        const FrameMatch other = nearestFrame(frames, shots[i][1], 20);
+        const FrameMatch match = one.difference < other.difference ? one : other;
         std::printf("%s: nearest Linux frame %.2f s, mean difference %.2f (the other screenshot %.2f; largest %.2f)\n",
                     folders[i].name.c_str(), match.time, match.difference, std::max(one.difference, other.difference),
                     match.farthest);
