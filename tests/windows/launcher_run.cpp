@@ -48,11 +48,8 @@ LauncherRun::LauncherRun(const std::vector<PlannedRun>& runs, const std::string&
              << '\n';
     }
     plan.close();
-    // The launcher is a 64-bit program, started by Wine's 64-bit loader itself: where Wine's 32-bit
-    // side is installed, Debian's `wine` goes through the 32-bit loader first, and the per-program
-    // settings (the odd desktop of wine_launcher_odd.exe) no longer find the program's name.
     process = std::make_unique<Child>(
-        std::vector<std::string>{"/usr/lib/wine/wine64", launcher, windowsPath(work + "/plan.txt"), windowsPath(resultsPath)}, work,
+        std::vector<std::string>{wineLoaderFor(launcher), launcher, windowsPath(work + "/plan.txt"), windowsPath(resultsPath)}, work,
         environment);
 }
 

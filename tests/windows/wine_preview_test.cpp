@@ -40,7 +40,8 @@ public:
     WinePreview(const std::string& programFolder, const std::vector<std::string>& arguments, const std::string& work,
                 const std::vector<std::string>& asked = {})
         : errors(work + "/preview-errors.txt"), recording(work + "/preview-sound.raw") {
-        std::vector<std::string> command = {"wine", programFolder + "/vortiq-preview.exe"};
+        const std::string exe = programFolder + "/vortiq-preview.exe";
+        std::vector<std::string> command = {wineLoaderFor(exe), exe};
         command.insert(command.end(), arguments.begin(), arguments.end());
         std::vector<std::string> environment = wineSessionEnvironment();
         environment.insert(environment.end(), {"VORTIQ_PREVIEW_TELL_TITLES=1", "SDL_AUDIODRIVER=disk",
