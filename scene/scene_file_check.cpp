@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -91,16 +92,24 @@ std::string tooDeep() {
 }
 
 // The text encoding. Ids are read as the importer reads them: leading decimal digits, and 0 once
-// the value overflows.
-bool isSpaceOrLineEnd(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == '\f';
-}
+// the value overflows. The scan runs over every byte of files of tens of megabytes, so it looks
+// characters up in a table and copies nothing.
+enum CharClass : unsigned char { plain, space, lineEnd, stop };
 
-bool isLineEnd(char c) {
-    return c == '\r' || c == '\n' || c == '\0' || c == '\f';
-}
+struct CharClasses {
+    CharClass of[256] = {};
+    constexpr CharClasses() {
+        for (unsigned char c : {' ', '\t'}) of[c] = space;
+        for (unsigned char c : {'\r', '\n', '\0', '\f'}) of[c] = lineEnd;
+        for (unsigned char c : {',', ':', ';', '{', '}', '"'}) of[c] = stop;
+    }
+    CharClass operator[](char c) const { return of[static_cast<unsigned char>(c)]; }
+};
+constexpr CharClasses charClass;
 
-std::optional<Id> textId(const std::string& token) {
+bool isSpaceOrLineEnd(char c) { return charClass[c] == space || charClass[c] == lineEnd; }
+
+std::optional<Id> textId(std::string_view token) {
     if (token.empty() || token[0] < '0' || token[0] > '9') return std::nullopt;
     Id value = 0;
     for (char c : token) {
@@ -112,24 +121,29 @@ std::optional<Id> textId(const std::string& token) {
     return value;
 }
 
-// The importer's text reading ends at the first NUL byte.
+// The importer's text reading ends at the first NUL byte. Only records directly inside a top-level
+// section reach the hierarchy, and only their first three properties.
 std::string scanText(const std::string& bytes, Hierarchy& hierarchy) {
-    const std::string text = bytes.substr(0, bytes.find('\0'));
+    const std::string_view text(bytes.data(), std::min(bytes.find('\0'), bytes.size()));
+    constexpr std::size_t keptProperties = 3;
     std::size_t depth = 0;
-    std::string key;
+    std::string_view key;
     std::size_t keyDepth = 0;
     Ids properties;
     bool inRecord = false;
     auto endRecord = [&] {
-        if (inRecord && keyDepth == 1) hierarchy.noteRecord(key, properties);
+        if (inRecord && keyDepth == 1) hierarchy.noteRecord(std::string(key), properties);
         inRecord = false;
         properties.clear();
+    };
+    auto keep = [&](std::optional<Id> property) {
+        if (inRecord && keyDepth == 1 && properties.size() < keptProperties) properties.push_back(property);
     };
     std::size_t at = 0;
     while (at < text.size()) {
         const char c = text[at];
         if (c == ';') {
-            while (at < text.size() && !isLineEnd(text[at])) ++at;
+            while (at < text.size() && charClass[text[at]] != lineEnd) ++at;
         } else if (c == '{') {
             endRecord();
             if (++depth > deepestSceneNesting) return tooDeep();
@@ -141,21 +155,21 @@ std::string scanText(const std::string& bytes, Hierarchy& hierarchy) {
             ++at;
         } else if (c == '"') {
             const std::size_t close = text.find('"', at + 1);
-            properties.push_back(std::nullopt);
-            at = close == std::string::npos ? text.size() : close + 1;
+            keep(std::nullopt);
+            at = close == std::string_view::npos ? text.size() : close + 1;
         } else if (isSpaceOrLineEnd(c) || c == ',' || c == ':') {
             ++at;
         } else {
             const std::size_t start = at;
-            while (at < text.size() && !isSpaceOrLineEnd(text[at]) && !std::strchr(",:;{}\"", text[at])) ++at;
-            const std::string token = text.substr(start, at - start);
+            while (at < text.size() && charClass[text[at]] == plain) ++at;
+            const std::string_view token = text.substr(start, at - start);
             if (at < text.size() && text[at] == ':') {
                 endRecord();
                 key = token;
                 keyDepth = depth;
                 inRecord = true;
             } else {
-                properties.push_back(textId(token));
+                keep(textId(token));
             }
         }
     }
