@@ -78,6 +78,10 @@ std::string clockText(double seconds) {
 // crawling along 12 ms a frame, and never so long that the picture stalls.
 double reloadStepBudget(double frameCost) { return std::clamp(frameCost, 0.012, 0.1); }
 
+// Frames come at most 60 a second, the show's own rate: where the display does not pace the swap,
+// more would only take the processor from the loader and the music.
+double restAfterFrame(double frameCost) { return std::max(1.0 / previewFramesPerSecond - frameCost, 0.0); }
+
 // The GL objects alive in the context, counted by name, the names of the scene's textures and the
 // heap in use, for tests that look for leaks and for textures made again.
 std::string glObjectCounts(const std::vector<unsigned>& textureNames) {
@@ -316,6 +320,7 @@ int runPreview(const PreviewOptions& options) {
             continue;
         }
         preview.drawFrame();
+        Sleep(static_cast<DWORD>(restAfterFrame(preview.frameCost) * 1000.0));
         const std::string title = preview.title();
         if (title != shownTitle) {
             setPreviewTitle(title);
