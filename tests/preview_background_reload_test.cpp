@@ -76,6 +76,9 @@ TEST_F(PreviewBackgroundReloadTest, TheShowRunsAndAnswersKeysWhileAStressSceneLo
     // part of the reload its share): a reload on the drawing thread presents none. The loader's
     // thread takes one of the two cores, and a shared machine much of the rest.
     EXPECT_GE(static_cast<double>(run.framesDuring), allowed / 8.0);
+    // The small box show, drawn in a few milliseconds, still comes at the show's 60 frames a second at
+    // most: the loader and the music keep the rest of the processor.
+    EXPECT_GE(run.frameCostBefore, 1.0 / 60.0 - 0.001) << "frames came faster than 60 a second";
     EXPECT_TRUE(run.titleWithLoopBeforeShown) << "the key was answered only after the reload";
 
     // Paused, the box and then the stress scene again: the one frame drawn of it is the capture's.
