@@ -35,7 +35,6 @@ namespace {
 
 constexpr int exitDone = 0;
 constexpr int exitFailed = 2;
-constexpr int exitInterrupted = 130;
 
 int complain(std::string message) {
     std::replace(message.begin(), message.end(), '\n', ' ');
@@ -105,17 +104,27 @@ bool reserveOutputs(const CaptureOptions& options, Outputs& outputs, std::string
     return true;
 }
 
-void onInterrupt(int) { interruptCapture(); }
+volatile sig_atomic_t stoppedBy = SIGINT;
 
-// Ctrl+C asks the show to close after the current frame; a second one ends the tool at once.
+void onInterrupt(int signal) {
+    stoppedBy = signal;
+    interruptCapture();
+}
+
+// Ctrl+C, or a stop asked with SIGTERM (kill, timeout, a service manager), closes the show after
+// the current frame and keeps what was written; a second one ends the tool at once.
 void installSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);  // a failed encoder shows as a failed write instead
 }
+
+// As a shell reports a run ended by a signal: 130 after Ctrl+C, 143 after SIGTERM.
+int interruptedExit() { return 128 + stoppedBy; }
 
 // The program runs as it would on a desktop of the chosen size, with no device to play on. Off
 // screen its message boxes cannot be shown: each one takes its default answer, No or OK.
@@ -184,7 +193,7 @@ int finishOutputs(const CaptureOptions& options, Outputs& outputs, const FrameWr
         }
         if (!outputs.sheetFile.commit(&error)) return complain(error);
     }
-    return interrupted ? exitInterrupted : exitDone;
+    return interrupted ? interruptedExit() : exitDone;
 }
 
 RecordingPlan planOf(const CaptureOptions& options) {
@@ -247,7 +256,7 @@ int capture(CaptureOptions options) {
     reportUnshownBoxes();
     if (!recorder.failure().empty()) return complain(recorder.failure());
     if (writer.failed()) return complain(writer.failureMessage());
-    if (recorder.framesShown() == 0) return captureInterrupted() ? exitInterrupted : complain(programFailure());
+    if (recorder.framesShown() == 0) return captureInterrupted() ? interruptedExit() : complain(programFailure());
     return finishOutputs(options, outputs, writer, recorder);
 }
 

@@ -169,6 +169,6 @@ std::string usageText() {
            "  --help           this text\n"
            "  --version        the tool's version\n"
            "\n"
-           "Exit status: 0 done, 2 bad arguments or a failure, 130 interrupted (the file written so\n"
-           "far is finished and kept).\n";
+           "Exit status: 0 done, 2 bad arguments or a failure, 130 interrupted by Ctrl+C, 143 by\n"
+           "SIGTERM (either way the file written so far is finished and kept).\n";
 }

@@ -592,47 +592,54 @@ TEST(CaptureOfColouredShow, VideoIsTaggedBt709AndPlayersSeeTheRenderedColours) {
     }
 }
 
-// Under a terminal the progress line counts frames; Ctrl+C then ends the show through its own
-// loop, and the video written so far is finished and plays.
-TEST(CaptureToMp4, CtrlCKeepsAPlayableVideoOfTheFramesSoFar) {
-    TemporaryWorkingDirectory work;
-    int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl(tool.c_str(), tool.c_str(), "--show", bundledShow.c_str(), "--size", "320x180", "--fps", "30", "--out",
-              "run.mp4", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    std::string screen;
-    const std::regex progress(R"(frame (\d+)/2821  [0-9.]+ s  [0-9.]+ fps  \d+:\d\d left)");
-    bool interrupted = false;
-    char buffer[4096];
-    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
-        screen.append(buffer, std::size_t(got));
-        std::smatch match;
-        const std::string latest = screen.substr(screen.rfind('\r') == std::string::npos ? 0 : screen.rfind('\r'));
-        if (!interrupted && std::regex_search(latest, match, progress) && std::stoi(match[1]) >= 30) {
-            kill(child, SIGINT);
-            interrupted = true;
+// Under a terminal the progress line counts frames; Ctrl+C, or SIGTERM as kill and timeout send
+// it, then ends the show through its own loop, and the video written so far is finished and plays.
+TEST(CaptureToMp4, CtrlCOrSigtermKeepsAPlayableVideoOfTheFramesSoFar) {
+    const struct {
+        int signal;
+        int exitCode;
+    } stops[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(strsignal(stop.signal));
+        TemporaryWorkingDirectory work;
+        int terminal = -1;
+        const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execl(tool.c_str(), tool.c_str(), "--show", bundledShow.c_str(), "--size", "320x180", "--fps", "30", "--out",
+                  "run.mp4", static_cast<char*>(nullptr));
+            _exit(127);
         }
-    }
-    close(terminal);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(interrupted) << screen;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130) << screen;
-    EXPECT_EQ(entriesOf("."), std::vector<std::string>{"run.mp4"});
+        std::string screen;
+        const std::regex progress(R"(frame (\d+)/2821  [0-9.]+ s  [0-9.]+ fps  \d+:\d\d left)");
+        bool interrupted = false;
+        char buffer[4096];
+        for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
+            screen.append(buffer, std::size_t(got));
+            std::smatch match;
+            const std::string latest = screen.substr(screen.rfind('\r') == std::string::npos ? 0 : screen.rfind('\r'));
+            if (!interrupted && std::regex_search(latest, match, progress) && std::stoi(match[1]) >= 30) {
+                kill(child, stop.signal);
+                interrupted = true;
+            }
+        }
+        close(terminal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(interrupted) << screen;
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), stop.exitCode) << screen;
+        EXPECT_EQ(entriesOf("."), std::vector<std::string>{"run.mp4"}) << "the work folder is left behind";
 
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(screen, match, std::regex(R"(frame (\d+)/2821[^\r]*\r?\n)"))) << "the last state stays";
-    const Probe found = probe("run.mp4");
-    ASSERT_EQ(found.streams.size(), 2u);
-    const long long frames = std::stoll(found.streams[0].at("nb_read_frames"));
-    EXPECT_GE(frames, 31);
-    EXPECT_LT(frames, 2822) << "the show did not run to its end";
-    expectPlayableMp4("run.mp4", frames, 30);
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(screen, match, std::regex(R"(frame (\d+)/2821[^\r]*\r?\n)"))) << "the last state stays";
+        const Probe found = probe("run.mp4");
+        ASSERT_EQ(found.streams.size(), 2u);
+        const long long frames = std::stoll(found.streams[0].at("nb_read_frames"));
+        EXPECT_GE(frames, 31);
+        EXPECT_LT(frames, 2822) << "the show did not run to its end";
+        expectPlayableMp4("run.mp4", frames, 30);
+    }
 }
 
 // ---- the command line ------------------------------------------------------------------------
