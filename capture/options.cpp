@@ -54,14 +54,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const OptionWord word = splitOptionWord(arguments[i]);
         const std::string& name = word.name;
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-            return parsed;
-        }
-        if (name == "--version") {
-            options.version = true;
-            return parsed;
-        }
+        options.question = toolQuestion(name);
+        if (options.question != ToolQuestion::none) return parsed;
         static const char* const valued[] = {"--size", "--fps", "--out", "--frames", "--sheet",
                                              "--show", "--from", "--to", "--still"};
         bool known = false;

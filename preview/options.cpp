@@ -13,14 +13,8 @@ ParsedPreviewOptions parsePreviewOptions(const std::vector<std::string>& argumen
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const OptionWord word = splitOptionWord(arguments[i]);
         const std::string& name = word.name;
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-            return parsed;
-        }
-        if (name == "--version") {
-            options.version = true;
-            return parsed;
-        }
+        options.question = toolQuestion(name);
+        if (options.question != ToolQuestion::none) return parsed;
         if (name == "--paused" && !word.attached) {
             options.paused = true;
             continue;

@@ -1,2 +1,3 @@
-# The values on the tools' command lines, read by the one module both tools use.
+# The command line's values and the questions --help and --version, as both tools read them.
 vortiq_test(command_line_values_test SOURCES command_line_values_test.cpp LIBS vortiq_command_line)
+vortiq_test(tool_questions_test SOURCES tool_questions_test.cpp LIBS vortiq_command_line)
