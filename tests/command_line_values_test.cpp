@@ -40,7 +40,9 @@ TEST(CommandLineValues, WholeNumbersAreDigitsAloneThatFit) {
         SCOPED_TRACE("\"" + c.text + "\"");
         long value = -7;
         EXPECT_EQ(readWhole(c.text, &value), c.value.has_value());
-        if (c.value) EXPECT_EQ(value, *c.value);
+        if (c.value) {
+            EXPECT_EQ(value, *c.value);
+        }
     }
 }
 
@@ -67,7 +69,9 @@ TEST(CommandLineValues, SecondsAreFiniteAndNotNegative) {
         SCOPED_TRACE("\"" + c.text + "\"");
         double value = -7.0;
         EXPECT_EQ(readSeconds(c.text, &value), c.value.has_value());
-        if (c.value) EXPECT_DOUBLE_EQ(value, *c.value);
+        if (c.value) {
+            EXPECT_DOUBLE_EQ(value, *c.value);
+        }
     }
 }
 
