@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,39 @@ struct Reading {
     std::string text;
     std::optional<Value> value;  // none: refused
 };
+
+struct Size {
+    int width;
+    int height;
+};
+
+bool operator==(const Size& a, const Size& b) { return a.width == b.width && a.height == b.height; }
+
+std::ostream& operator<<(std::ostream& out, const Size& size) { return out << size.width << "x" << size.height; }
+
+// Each text read by `read`, which gives the value or none when the text is refused.
+template <typename Value, typename Read>
+void expectReadings(const std::vector<Reading<Value>>& cases, Read read) {
+    for (const Reading<Value>& c : cases) {
+        SCOPED_TRACE("\"" + c.text + "\"");
+        EXPECT_EQ(read(c.text), c.value);
+    }
+}
+
+std::optional<long> whole(const std::string& text) {
+    long value = -7;
+    return readWhole(text, &value) ? std::optional<long>(value) : std::nullopt;
+}
+
+std::optional<double> seconds(const std::string& text) {
+    double value = -7.0;
+    return readSeconds(text, &value) ? std::optional<double>(value) : std::nullopt;
+}
+
+std::optional<Size> size(const std::string& text) {
+    Size value{-7, -7};
+    return readSize(text, &value.width, &value.height) ? std::optional<Size>(value) : std::nullopt;
+}
 
 }  // namespace
 
@@ -36,14 +70,7 @@ TEST(CommandLineValues, WholeNumbersAreDigitsAloneThatFit) {
         {"0x10", std::nullopt},
         {"99999999999999999999999", std::nullopt},
     };
-    for (const Reading<long>& c : cases) {
-        SCOPED_TRACE("\"" + c.text + "\"");
-        long value = -7;
-        EXPECT_EQ(readWhole(c.text, &value), c.value.has_value());
-        if (c.value) {
-            EXPECT_EQ(value, *c.value);
-        }
-    }
+    expectReadings(cases, whole);
 }
 
 TEST(CommandLineValues, SecondsAreFiniteAndNotNegative) {
@@ -65,21 +92,10 @@ TEST(CommandLineValues, SecondsAreFiniteAndNotNegative) {
         {"5 ", std::nullopt},
         {"1,5", std::nullopt},
     };
-    for (const Reading<double>& c : cases) {
-        SCOPED_TRACE("\"" + c.text + "\"");
-        double value = -7.0;
-        EXPECT_EQ(readSeconds(c.text, &value), c.value.has_value());
-        if (c.value) {
-            EXPECT_DOUBLE_EQ(value, *c.value);
-        }
-    }
+    expectReadings(cases, seconds);
 }
 
 TEST(CommandLineValues, SizesAreTwoWholeNumbersFrom16To8192) {
-    struct Size {
-        int width;
-        int height;
-    };
     const std::vector<Reading<Size>> cases = {
         {"1920x1080", Size{1920, 1080}},
         {"16x16", Size{16, 16}},
@@ -101,15 +117,7 @@ TEST(CommandLineValues, SizesAreTwoWholeNumbersFrom16To8192) {
         {"99999999999999999999999x16", std::nullopt},
         {"", std::nullopt},
     };
-    for (const Reading<Size>& c : cases) {
-        SCOPED_TRACE("\"" + c.text + "\"");
-        int width = -7, height = -7;
-        EXPECT_EQ(readSize(c.text, &width, &height), c.value.has_value());
-        if (c.value) {
-            EXPECT_EQ(width, c.value->width);
-            EXPECT_EQ(height, c.value->height);
-        }
-    }
+    expectReadings(cases, size);
 }
 
 TEST(CommandLineValues, AnOptionsValueIsAttachedOrTheNextWord) {
