@@ -265,13 +265,6 @@ int capture(CaptureOptions options) {
 int main(int argc, char** argv) {
     const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) return complain(parsed.error);
-    if (parsed.options.help) {
-        std::fputs(usageText().c_str(), stdout);
-        return exitDone;
-    }
-    if (parsed.options.version) {
-        std::printf("vortiq-capture %s\n", VORTIQ_VERSION);
-        return exitDone;
-    }
+    if (answerToolQuestion(parsed.options.question, usageText(), "vortiq-capture " VORTIQ_VERSION)) return exitDone;
     return capture(parsed.options);
 }

@@ -2,15 +2,12 @@
 
 #include "capture/options.h"
 
+#include "command_line/command_line_values.h"
+
 #include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 
 namespace {
 
-constexpr int largestSide = 8192;
-constexpr int smallestSide = 16;
 constexpr int fastestRate = 1000;
 
 bool endsWithPng(const std::string& path) {
@@ -18,33 +15,6 @@ bool endsWithPng(const std::string& path) {
     std::string tail = path.substr(path.size() - 4);
     for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return tail == ".png";
-}
-
-bool readWhole(const std::string& text, long* value) {
-    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
-    char* end = nullptr;
-    errno = 0;
-    *value = std::strtol(text.c_str(), &end, 10);
-    return errno == 0 && *end == '\0';
-}
-
-bool readSeconds(const std::string& text, double* value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    *value = std::strtod(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(*value) && *value >= 0.0;
-}
-
-bool readSize(const std::string& text, int* width, int* height) {
-    const auto cross = text.find('x');
-    if (cross == std::string::npos) return false;
-    long w = 0, h = 0;
-    if (!readWhole(text.substr(0, cross), &w) || !readWhole(text.substr(cross + 1), &h)) return false;
-    if (w < smallestSide || h < smallestSide || w > largestSide || h > largestSide) return false;
-    *width = static_cast<int>(w);
-    *height = static_cast<int>(h);
-    return true;
 }
 
 // Checks that only hold between options, once all are read.
@@ -82,20 +52,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
     CaptureOptions& options = parsed.options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string name = arguments[i];
-        std::optional<std::string> attached;
-        if (const auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            attached = name.substr(equals + 1);
-            name = name.substr(0, equals);
-        }
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-            return parsed;
-        }
-        if (name == "--version") {
-            options.version = true;
-            return parsed;
-        }
+        const OptionWord word = splitOptionWord(arguments[i]);
+        const std::string& name = word.name;
+        options.question = toolQuestion(name);
+        if (options.question != ToolQuestion::none) return parsed;
         static const char* const valued[] = {"--size", "--fps", "--out", "--frames", "--sheet",
                                              "--show", "--from", "--to", "--still"};
         bool known = false;
@@ -105,11 +65,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
                                                    : "unexpected argument " + name + " (see --help)";
             return parsed;
         }
-        if (!attached && i + 1 == arguments.size()) {
+        const std::optional<std::string> given = optionValue(word, arguments, &i);
+        if (!given) {
             parsed.error = name + " needs a value (see --help)";
             return parsed;
         }
-        const std::string value = attached ? *attached : arguments[++i];
+        const std::string& value = *given;
         double seconds = 0.0;
         long whole = 0;
         if (name == "--size") {

@@ -1,6 +1,8 @@
 // The command line of the capture tool: what to render, at which size and rate, and where to.
 #pragma once
 
+#include "command_line/tool_questions.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +18,7 @@ struct CaptureOptions {
     double from = 0.0;
     std::optional<double> to;
     std::optional<double> still;
-    bool help = false;
-    bool version = false;
+    ToolQuestion question = ToolQuestion::none;  // --help or --version: the words after it are left unread
 };
 
 struct ParsedOptions {

@@ -40,6 +40,7 @@ add_subdirectory(platform)
 add_subdirectory(window)
 add_subdirectory(scene)
 add_subdirectory(app)
+add_subdirectory(command_line)
 add_subdirectory(preview)
 add_subdirectory(tests/windows_units)
 

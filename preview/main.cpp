@@ -344,12 +344,7 @@ int runPreview(const PreviewOptions& options) {
 int main(int argc, char** argv) {
     const ParsedPreviewOptions parsed = parsePreviewOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) return complain(parsed.error);
-    if (parsed.options.help) {
-        std::fputs(previewUsageText().c_str(), stdout);
-        return exitDone;
-    }
-    if (parsed.options.version) {
-        std::printf("vortiq-preview %s\n", VORTIQ_VERSION);
+    if (answerToolQuestion(parsed.options.question, previewUsageText(), "vortiq-preview " VORTIQ_VERSION)) {
         return exitDone;
     }
     return runPreview(parsed.options);

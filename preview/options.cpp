@@ -4,67 +4,18 @@
 
 #include "preview/preview_clock.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-
-namespace {
-
-constexpr long smallestSide = 16;
-constexpr long largestSide = 8192;
-
-bool readSeconds(const std::string& text, double* value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    *value = std::strtod(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(*value) && *value >= 0.0 && *value <= showEnd;
-}
-
-bool readWhole(const std::string& text, long* value) {
-    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
-    char* end = nullptr;
-    errno = 0;
-    *value = std::strtol(text.c_str(), &end, 10);
-    return errno == 0 && *end == '\0';
-}
-
-bool readSize(const std::string& text, int* width, int* height) {
-    const auto cross = text.find('x');
-    if (cross == std::string::npos) return false;
-    long w = 0, h = 0;
-    if (!readWhole(text.substr(0, cross), &w) || !readWhole(text.substr(cross + 1), &h)) return false;
-    if (w < smallestSide || h < smallestSide || w > largestSide || h > largestSide) return false;
-    *width = static_cast<int>(w);
-    *height = static_cast<int>(h);
-    return true;
-}
-
-}  // namespace
+#include "command_line/command_line_values.h"
 
 ParsedPreviewOptions parsePreviewOptions(const std::vector<std::string>& arguments) {
     ParsedPreviewOptions parsed;
     PreviewOptions& options = parsed.options;
     bool folderGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string name = arguments[i];
-        std::string attached;
-        bool hasAttached = false;
-        if (const auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            attached = name.substr(equals + 1);
-            hasAttached = true;
-            name = name.substr(0, equals);
-        }
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-            return parsed;
-        }
-        if (name == "--version") {
-            options.version = true;
-            return parsed;
-        }
-        if (name == "--paused" && !hasAttached) {
+        const OptionWord word = splitOptionWord(arguments[i]);
+        const std::string& name = word.name;
+        options.question = toolQuestion(name);
+        if (options.question != ToolQuestion::none) return parsed;
+        if (name == "--paused" && !word.attached) {
             options.paused = true;
             continue;
         }
@@ -77,12 +28,13 @@ ParsedPreviewOptions parsePreviewOptions(const std::vector<std::string>& argumen
             return parsed;
         }
         if (name == "--at" || name == "--size") {
-            if (!hasAttached && i + 1 == arguments.size()) {
+            const std::optional<std::string> given = optionValue(word, arguments, &i);
+            if (!given) {
                 parsed.error = name + " needs a value (see --help)";
                 return parsed;
             }
-            const std::string value = hasAttached ? attached : arguments[++i];
-            if (name == "--at" && !readSeconds(value, &options.at)) {
+            const std::string& value = *given;
+            if (name == "--at" && (!readSeconds(value, &options.at) || options.at > showEnd)) {
                 parsed.error = "--at " + value + ": give a time in seconds from 0 to 94";
                 return parsed;
             }

@@ -1,6 +1,8 @@
 // The preview's command line.
 #pragma once
 
+#include "command_line/tool_questions.h"
+
 #include <string>
 #include <vector>
 
@@ -10,8 +12,7 @@ struct PreviewOptions {
     bool paused = false;
     int width = 1280;
     int height = 720;
-    bool help = false;
-    bool version = false;
+    ToolQuestion question = ToolQuestion::none;  // --help or --version: the words after it are left unread
 };
 
 struct ParsedPreviewOptions {

@@ -91,7 +91,10 @@ void character(WPARAM typedCharacter) {
 }
 
 LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (takeCommonWindowMessage(message, wParam)) return 0;
     switch (message) {
+    // Not the show's resize: the viewport is set once the messages are taken, as a drag sends many
+    // sizes (and one may come before the context exists), and a minimised window keeps its size.
     case WM_SIZE:
         if (wParam != SIZE_MINIMIZED) {
             glWindow.width = LOWORD(static_cast<DWORD>(lParam));
@@ -99,12 +102,7 @@ LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPA
             resized = true;
         }
         return 0;
-    case WM_ACTIVATE:
-        glWindow.active = HIWORD(wParam) == 0;
-        return 0;
-    case WM_CLOSE:
-        PostQuitMessage(0);
-        return 0;
+    // The keys are the author's commands, not the show's key table.
     case WM_KEYDOWN:
         keyDown(wParam);
         return 0;
@@ -159,18 +157,11 @@ bool openPreviewWindow(int width, int height) {
                                             frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                             glWindow.instanceHandle, nullptr);
     if (!glWindow.windowHandle) return fail("Cannot create the preview's window.");
-    ShowWindow(glWindow.windowHandle, SW_SHOW);
-    SetForegroundWindow(glWindow.windowHandle);
-    SetFocus(glWindow.windowHandle);
-    glWindow.deviceContext = GetDC(glWindow.windowHandle);
-    if (!glWindow.deviceContext) return fail("Cannot get the window's device context.");
-    const int format = ChoosePixelFormat(glWindow.deviceContext, &glWindow.pixelFormat);
-    if (!format || !SetPixelFormat(glWindow.deviceContext, format, &glWindow.pixelFormat)) {
-        return fail("Cannot set the window's pixel format.");
-    }
-    glWindow.renderContext = wglCreateContext(glWindow.deviceContext);
-    if (!glWindow.renderContext || !wglMakeCurrent(glWindow.deviceContext, glWindow.renderContext)) {
-        return fail("Cannot make a GL rendering context.");
+    const char* const noPixelFormat = "Cannot set the window's pixel format.";
+    const char* const noContext = "Cannot make a GL rendering context.";
+    if (const char* failure = showWithGlContext(
+            {"Cannot get the window's device context.", noPixelFormat, noPixelFormat, noContext, noContext})) {
+        return fail(failure);
     }
 
     RECT client = {0, 0, width, height};

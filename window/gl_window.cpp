@@ -109,26 +109,31 @@ bool openGlWindow(int width, int height) {
                                             frame.bottom - frame.top, nullptr, nullptr, glWindow.instanceHandle, nullptr);
     if (!glWindow.windowHandle) return failOpening("Window Creation Error.");
 
-    ShowWindow(glWindow.windowHandle, SW_SHOW);
-    SetForegroundWindow(glWindow.windowHandle);
-    SetFocus(glWindow.windowHandle);
-
-    glWindow.deviceContext = GetDC(glWindow.windowHandle);
-    if (!glWindow.deviceContext) return failOpening("Can't Create A GL Device Context.");
-    const int format = ChoosePixelFormat(glWindow.deviceContext, &glWindow.pixelFormat);
-    if (!format) return failOpening("Can't Find Suitable PixelFormat");
-    if (!SetPixelFormat(glWindow.deviceContext, format, &glWindow.pixelFormat)) {
-        return failOpening("Can't Set The PixelFormat");
-    }
-    glWindow.renderContext = wglCreateContext(glWindow.deviceContext);
-    if (!glWindow.renderContext) return failOpening("Can't Create A GL Rendering Context.");
-    if (!wglMakeCurrent(glWindow.deviceContext, glWindow.renderContext)) {
-        return failOpening("Can't Activate The Rendering Context");
+    if (const char* failure = showWithGlContext({"Can't Create A GL Device Context.", "Can't Find Suitable PixelFormat",
+                                                 "Can't Set The PixelFormat", "Can't Create A GL Rendering Context.",
+                                                 "Can't Activate The Rendering Context"})) {
+        return failOpening(failure);
     }
 
     resizeViewport(width, height);
     setGlDefaults();
     return true;
+}
+
+const char* showWithGlContext(const GlContextFailures& failures) {
+    ShowWindow(glWindow.windowHandle, SW_SHOW);
+    SetForegroundWindow(glWindow.windowHandle);
+    SetFocus(glWindow.windowHandle);
+
+    glWindow.deviceContext = GetDC(glWindow.windowHandle);
+    if (!glWindow.deviceContext) return failures.deviceContext;
+    const int format = ChoosePixelFormat(glWindow.deviceContext, &glWindow.pixelFormat);
+    if (!format) return failures.choosePixelFormat;
+    if (!SetPixelFormat(glWindow.deviceContext, format, &glWindow.pixelFormat)) return failures.setPixelFormat;
+    glWindow.renderContext = wglCreateContext(glWindow.deviceContext);
+    if (!glWindow.renderContext) return failures.createContext;
+    if (!wglMakeCurrent(glWindow.deviceContext, glWindow.renderContext)) return failures.makeCurrent;
+    return nullptr;
 }
 
 void closeGlWindow() {

@@ -22,19 +22,27 @@ void setKey(WPARAM code, bool down) {
 
 }  // namespace
 
+bool takeCommonWindowMessage(UINT message, WPARAM wParam) {
+    switch (message) {
+    case WM_ACTIVATE:
+        glWindow.active = HIWORD(wParam) == 0;
+        return true;
+    case WM_CLOSE:
+        PostQuitMessage(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (takeCommonWindowMessage(message, wParam)) return 0;
     switch (message) {
     case WM_CREATE:
         paintBlack(window);
         return 0;
     case WM_SIZE:
         resizeViewport(LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam)));
-        return 0;
-    case WM_ACTIVATE:
-        glWindow.active = HIWORD(wParam) == 0;
-        return 0;
-    case WM_CLOSE:
-        PostQuitMessage(0);
         return 0;
     case WM_KEYDOWN:
         setKey(wParam, true);
