@@ -12,12 +12,10 @@
 
 #include "platform/audio_control.h"
 #include "platform/bass.h"
-#include "platform/paths.h"
-#include "platform/file_system.h"
+#include "platform/audio/music_file.h"
 #include "platform/audio/resampler.h"
 
 #include <sndfile.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,7 +34,9 @@
 
 namespace {
 
+using audio::DecodeSource;
 using audio::Resampler;
+using audio::openSource;
 
 constexpr int outputChannels = 2;
 // About 186 ms: the longest the device's thread may be kept from running without a gap (longer than
@@ -63,23 +63,8 @@ constexpr std::chrono::milliseconds leadWaitLimit{1000};
 // The device callback never wakes the decoder (that would mean taking a lock); a decoder with a
 // full ring looks again this often, a small fraction of the ring's length.
 constexpr std::chrono::milliseconds topUpInterval{20};
-constexpr int highestFileRate = 384000;
 
 constexpr QWORD bytesPerOutputFrame = sizeof(float) * outputChannels;
-
-// An opened music file, one or two channels; the decoder closes it.
-struct DecodeSource {
-    SNDFILE* file;
-    int fileDescriptor;
-    int channels;
-    int rate;
-    bool atEnd;  // positioned past its last frame: nothing to decode
-
-    void close() const {
-        sf_close(file);
-        closeFile(fileDescriptor);
-    }
-};
 
 // Damaged files can decode to anything; keep every sample inside the output's range.
 void sanitize(float* samples, std::size_t count) {
@@ -395,33 +380,6 @@ bool openDevice(AudioOutput& output, int rate) {
     }
     const std::string driver = SDL_GetCurrentAudioDriver();
     output.keepsTime = driver != "disk" && driver != "dummy";
-    return true;
-}
-
-// The file must be a non-empty regular file that libsndfile can decode, of one or two channels,
-// of a known length (a cut-off Ogg file has none) and of a sample rate real audio uses (a forged
-// rate of billions would cost the resampler gigabytes): anything else is refused before a byte of
-// music is read, so that a FIFO or a device can never block the caller.
-bool openSource(const char* name, DecodeSource* source, sf_count_t startFrame = 0) {
-    std::string path = findPlatformFile(name);
-    if (path.empty()) return false;
-    int descriptor = openRegularFile(path);
-    if (descriptor < 0) return false;
-    struct stat status;
-    SF_INFO format{};
-    SNDFILE* file = nullptr;
-    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        file = sf_open_fd(descriptor, SFM_READ, &format, SF_FALSE);
-    }
-    bool playable = file && format.frames > 0 && format.frames != SF_COUNT_MAX && format.samplerate > 0 &&
-                    format.samplerate <= highestFileRate && (format.channels == 1 || format.channels == 2);
-    if (!playable) {
-        if (file) sf_close(file);
-        closeFile(descriptor);
-        return false;
-    }
-    const bool atEnd = startFrame >= format.frames || (startFrame > 0 && sf_seek(file, startFrame, SEEK_SET) < 0);
-    *source = DecodeSource{file, descriptor, format.channels, format.samplerate, atEnd};
     return true;
 }
 
