@@ -1,159 +1,29 @@
-// The music calls over SDL2 audio output. Each stream (platform/audio/music_stream.h) keeps a ring
+// The music calls over SDL2 audio output (platform/audio/output.h, device.h), and the control
+// surface of platform/audio_control.h. Each stream (platform/audio/music_stream.h) keeps a ring
 // ahead of the mixer. The mixer (the device callback, or audioRenderOffline in offline mode)
 // drains the rings and applies the master level. How the music keeps real time is in
 // platform/audio/real_time_rules.h.
 
 #include "platform/audio_control.h"
 #include "platform/bass.h"
+
+#include "platform/audio/device.h"
 #include "platform/audio/music_file.h"
-#include "platform/audio/music_stream.h"
+#include "platform/audio/output.h"
 #include "platform/audio/output_format.h"
 #include "platform/audio/real_time_rules.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <climits>
-#include <limits>
 #include <cmath>
-#include <condition_variable>
-#include <cstdint>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
-#include <thread>
-#include <vector>
 
 using namespace audio;
 
 namespace {
 
 constexpr QWORD bytesPerOutputFrame = sizeof(float) * outputChannels;
-
-using Streams = std::vector<std::unique_ptr<MusicStream>>;
-
-struct AudioOutput {
-    std::mutex mutex;  // guards everything here but what only the mixer touches
-    bool offlineChosen = false;
-    bool failNextInit = false;
-    bool initialized = false;
-    bool offline = false;
-    SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec obtainedFormat{};
-    int rate = 0;
-    std::atomic<float> level{1.0f};
-    HSTREAM lastHandle = 0;
-    Streams streams;
-    // The streams being played, as the mixer sees them. The device callback reads this without
-    // our lock, so it is changed only while SDL keeps the callback out (DeviceLock).
-    std::vector<MusicStream*> mixing;
-    // Whether the device plays in real time (see playsInRealTime).
-    bool keepsTime = false;
-    float deviceLevel = 1.0f;  // the mixer's own: the level the last device buffer ended on
-};
-
-// Never destroyed: the device thread and the decoders may still run while the process exits.
-AudioOutput& audioOutput() {
-    static AudioOutput& output = *new AudioOutput;
-    return output;
-}
-
-// Keeps the device callback from running while it is held (no device, as offline: nothing to hold).
-class DeviceLock {
-public:
-    explicit DeviceLock(SDL_AudioDeviceID id) : device(id) {
-        if (device != 0) SDL_LockAudioDevice(device);
-    }
-    ~DeviceLock() {
-        if (device != 0) SDL_UnlockAudioDevice(device);
-    }
-    DeviceLock(const DeviceLock&) = delete;
-    DeviceLock& operator=(const DeviceLock&) = delete;
-
-private:
-    SDL_AudioDeviceID device;
-};
-
-// One call into the layer: holds the output's lock, and first takes out the streams that have
-// played to their end with AUTOFREE. They are destroyed after the lock is released, so that
-// joining their decoders never holds up a caller.
-class OutputCall {
-public:
-    OutputCall() : lock(output.mutex) {
-        for (auto& stream : output.streams) {
-            if (stream->autoFree && stream->finished()) {
-                stopMixing(stream.get());
-                freed.push_back(std::move(stream));
-            }
-        }
-        output.streams.erase(std::remove(output.streams.begin(), output.streams.end(), nullptr), output.streams.end());
-    }
-
-    void stopMixing(MusicStream* stream) {
-        DeviceLock device(output.device);
-        output.mixing.erase(std::remove(output.mixing.begin(), output.mixing.end(), stream), output.mixing.end());
-    }
-
-    AudioOutput& output = audioOutput();
-
-private:
-    Streams freed;  // declared before the lock, so destroyed after it is released
-    std::unique_lock<std::mutex> lock;
-};
-
-std::unique_ptr<MusicStream>* findSlot(AudioOutput& output, DWORD handle) {
-    for (auto& stream : output.streams) {
-        if (stream->handle == handle) return &stream;
-    }
-    return nullptr;
-}
-
-MusicStream* findStream(AudioOutput& output, DWORD handle) {
-    std::unique_ptr<MusicStream>* slot = findSlot(output, handle);
-    return slot ? slot->get() : nullptr;
-}
-
-void SDLCALL fillDeviceBuffer(void* userdata, Uint8* bytes, int length) {
-    AudioOutput& output = *static_cast<AudioOutput*>(userdata);
-    const Clock::time_point now = Clock::now();
-    float* samples = reinterpret_cast<float*>(bytes);
-    std::size_t frames = static_cast<std::size_t>(length) / (sizeof(float) * outputChannels);
-    std::fill(samples, samples + frames * outputChannels, 0.0f);
-    for (MusicStream* stream : output.mixing) {
-        if (output.keepsTime) keepToClock(*stream, output.rate, now);
-        stream->mixInto(samples, frames);
-    }
-    // A level change ramps linearly across the buffer, so it is heard at once and never clicks.
-    float from = output.deviceLevel;
-    float to = output.level.load(std::memory_order_relaxed);
-    for (std::size_t i = 0; i < frames; ++i) {
-        float gain = from + (to - from) * static_cast<float>(i + 1) / static_cast<float>(frames);
-        samples[i * outputChannels] *= gain;
-        samples[i * outputChannels + 1] *= gain;
-    }
-    output.deviceLevel = to;
-}
-
-bool openDevice(AudioOutput& output, int rate) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_AudioSpec wanted{};
-    wanted.freq = rate;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = outputChannels;
-    wanted.samples = deviceBufferFrames;
-    wanted.callback = fillDeviceBuffer;
-    wanted.userdata = &output;
-    // Starts paused: BASS_Start lets it run.
-    output.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &output.obtainedFormat, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (output.device == 0) {
-        output.obtainedFormat = SDL_AudioSpec{};
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    output.keepsTime = playsInRealTime(SDL_GetCurrentAudioDriver());
-    return true;
-}
 
 }  // namespace
 
