@@ -1,5 +1,6 @@
 // The audio layer's control surface for tests and the capture tool (never included by the program):
-// an output that renders on request instead of a device, and read-backs of the layer's state.
+// an output that renders on request instead of a device, and read-backs of the layer's state
+// (implemented in platform/audio/audio_control.cpp).
 #pragma once
 
 #include <SDL.h>

@@ -1,6 +1,7 @@
 // The audio calls the demo driver makes: one music stream played to its end, with a master level;
 // and the few more the preview makes to pause the music, move it to a time and free it.
-// Implemented over SDL2 audio output, decoding progressively with libsndfile.
+// Implemented over SDL2 audio output, decoding progressively with libsndfile, in platform/audio/
+// (the calls in bass_calls.cpp).
 #pragma once
 
 #include "platform/win32.h"
