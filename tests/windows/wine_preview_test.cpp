@@ -6,11 +6,11 @@
 // Inside Wine's desktop the title cannot be read from outside, so the preview tells its titles on
 // standard error.
 
-#include "tests/preview_files.h"
-#include "tests/preview_stress_show.h"
-#include "tests/preview_support.h"
 #include "tests/support/box_show.h"
-#include "tests/windows/screen.h"
+#include "tests/support/preview_files.h"
+#include "tests/support/preview_stress_show.h"
+#include "tests/support/preview_support.h"
+#include "tests/support/screen.h"
 #include "tests/windows/windows_program.h"
 #include "tests/windows/wine_session.h"
 
