@@ -2,14 +2,12 @@
 // is read while frames go on being presented and keys go on being answered, and its first frame is
 // the capture tool's; a saved texture reloads that texture alone.
 
-#include "tests/support/box_show.h"
 #include "tests/support/preview_files.h"
 #include "tests/support/preview_stress_show.h"
 #include "tests/support/preview_support.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,40 +17,27 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int width = 320;
 constexpr int height = 180;
-constexpr double sameFrame = 6.0;  // as the key tests hold pictures to the capture's, in 8-pixel blocks
 // The preview's GL work for a reload between two frames: as long as the frame before, within
 // 12 to 100 ms.
 double reloadStepBudget(double frameCost) { return std::clamp(frameCost, 0.012, 0.1); }
 
 double differenceFrom(const Picture& seen, const Picture& frame) { return meanDifference(shrunk(seen, 8), shrunk(frame, 8)); }
 
-class PreviewBackgroundReloadTest : public testing::Test {
+class PreviewBackgroundReloadTest : public PreviewWorkTest {
 protected:
     void SetUp() override {
-        work = fs::temp_directory_path() / ("vortiq-preview-background-" + std::to_string(getpid()));
-        show = work / "show";
-        fs::create_directories(show);
-        ASSERT_TRUE(writeBoxShow(show.string(), {1.0f, 1.0f, 1.0f}));
-        boxScene = readBytes(show / "scene.fbx");
-        fs::copy_file(VORTIQ_BINARY_DIR "/show/vortiq.ogg", show / "vortiq.ogg");
-        ASSERT_TRUE(writeStressShow(work / "stress"));
-        stressScene = readBytes(work / "stress" / "scene.fbx");
-        fs::copy(work / "stress" / "textures", show / "textures",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        PreviewWorkTest::SetUp();
+        ASSERT_TRUE(writeBoxAndStressShow(work, VORTIQ_BINARY_DIR "/show/vortiq.ogg", show)) << "the shows were not written";
     }
-    void TearDown() override { fs::remove_all(work); }
 
-    fs::path work;
-    fs::path show;
-    std::string boxScene;
-    std::string stressScene;
+    BoxAndStressShow show;
 };
 
 }  // namespace
 
 TEST_F(PreviewBackgroundReloadTest, TheShowRunsAndAnswersKeysWhileAStressSceneLoadsAndItsFirstFrameIsTheCaptures) {
     const fs::path log = work / "errors.txt";
-    PreviewSession preview(show.string(), {"--at", "20", "--size", std::to_string(width) + "x" + std::to_string(height)},
+    PreviewSession preview(show.folder.string(), {"--at", "20", "--size", std::to_string(width) + "x" + std::to_string(height)},
                            (work / "sound.raw").string(), log.string(),
                            {"VORTIQ_PREVIEW_TELL_FRAMES=1", "VORTIQ_PREVIEW_TELL_TITLES=1"});
     ASSERT_TRUE(preview.started());
@@ -60,7 +45,7 @@ TEST_F(PreviewBackgroundReloadTest, TheShowRunsAndAnswersKeysWhileAStressSceneLo
     ASSERT_TRUE(waitForLines(log, "frame presented", 120)) << "the box show is not drawn";
 
     // Playing: the stress scene saved over the box, and a key (the loop) pressed while it loads.
-    writeOver(show / "scene.fbx", stressScene);
+    writeOver(show.folder / "scene.fbx", show.stressScene);
     ASSERT_TRUE(waitForLines(log, "reload began", 2));
     preview.press(XK_l);
     ASSERT_TRUE(waitForLines(log, "scene.fbx loaded", 2, 120.0)) << lastLine(log, "vortiq-preview");
@@ -82,9 +67,9 @@ TEST_F(PreviewBackgroundReloadTest, TheShowRunsAndAnswersKeysWhileAStressSceneLo
     preview.press(XK_space);
     ASSERT_TRUE(preview.waitForTitle("paused"));
     const PreviewTitle stopped = preview.title();
-    writeOver(show / "scene.fbx", boxScene);
+    writeOver(show.folder / "scene.fbx", show.boxScene);
     ASSERT_TRUE(waitForLines(log, "scene.fbx loaded", 3, 120.0));
-    writeOver(show / "scene.fbx", stressScene);
+    writeOver(show.folder / "scene.fbx", show.stressScene);
     ASSERT_TRUE(waitForLines(log, "scene.fbx loaded", 4, 120.0));
     const size_t framesAfter = countLines(log, "frame presented");
     const Picture seen = preview.picture();
@@ -94,38 +79,36 @@ TEST_F(PreviewBackgroundReloadTest, TheShowRunsAndAnswersKeysWhileAStressSceneLo
     EXPECT_EQ(preview.finish(), 0);
 
     const fs::path still = work / "still.png";
-    ASSERT_TRUE(captureStill(show.string(), width, height, stopped.time, still.string()));
+    ASSERT_TRUE(captureStill(show.folder.string(), width, height, stopped.time, still.string()));
     const double difference = differenceFrom(seen, loadPng(still.string()));
     std::printf("the stress scene's first frame at %.3f s against the capture's: %.2f\n", stopped.time, difference);
     EXPECT_LT(difference, sameFrame);
 }
 
 TEST_F(PreviewBackgroundReloadTest, ASavedTextureReloadsThatTextureAloneUnderTheSameOtherNames) {
-    writeOver(show / "scene.fbx", stressScene);
+    writeOver(show.folder / "scene.fbx", show.stressScene);
     const fs::path log = work / "errors.txt";
-    PreviewSession preview(show.string(),
+    PreviewSession preview(show.folder.string(),
                            {"--paused", "--at", "30", "--size", std::to_string(width) + "x" + std::to_string(height)},
                            (work / "sound.raw").string(), log.string(), {"VORTIQ_PREVIEW_COUNT_GL_OBJECTS=1"});
     ASSERT_TRUE(preview.started());
     ASSERT_TRUE(waitForLines(log, "scene.fbx loaded", 1, 120.0));
     const std::string before = lastLine(log, "scene.fbx loaded");
 
-    writeOver(show / "textures/stress1.ppm", pngOf(16, 255, 0, 255));
+    writeOver(show.folder / "textures/stress1.ppm", pngOf(16, 255, 0, 255));
     ASSERT_TRUE(waitForLines(log, "textures/stress1.ppm loaded", 1, 60.0)) << lastLine(log, "vortiq-preview");
     const std::string after = lastLine(log, "textures/stress1.ppm loaded");
     std::printf("%s\n%s\n", before.c_str(), after.c_str());
     EXPECT_EQ(countLines(log, "scene.fbx"), 1u) << "the scene was read again";
-    const std::vector<unsigned> namesBefore = textureNames(before), namesAfter = textureNames(after);
-    ASSERT_EQ(namesBefore.size(), 4u) << before;
-    ASSERT_EQ(namesAfter.size(), 4u) << after;
-    size_t changed = 0;
-    for (size_t i = 0; i < namesBefore.size(); ++i) changed += namesBefore[i] != namesAfter[i] ? 1 : 0;
-    EXPECT_LE(changed, 1u) << "textures other than the saved one were made again";
+    ASSERT_EQ(textureNames(before).size(), 4u) << before;
+    ASSERT_EQ(textureNames(after).size(), 4u) << after;
+    EXPECT_LE(namesChanged(textureNames(before), textureNames(after)), 1u)
+        << "textures other than the saved one were made again";
     const Picture seen = preview.picture();
     EXPECT_EQ(preview.finish(), 0);
 
     const fs::path still = work / "still.png";
-    ASSERT_TRUE(captureStill(show.string(), width, height, 30.0, still.string()));
+    ASSERT_TRUE(captureStill(show.folder.string(), width, height, 30.0, still.string()));
     const double difference = differenceFrom(seen, loadPng(still.string()));
     std::printf("the picture with the new texture against the capture's: %.2f\n", difference);
     EXPECT_LT(difference, sameFrame);

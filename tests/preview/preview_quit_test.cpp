@@ -1,7 +1,6 @@
 // Escape while the preview imports a 400k-triangle scene: it ends at once with exit 0, leaving the
 // import unfinished, and (in the sanitizer build) with nothing for the sanitizers to report.
 
-#include "tests/support/box_show.h"
 #include "tests/support/preview_files.h"
 #include "tests/support/preview_stress_show.h"
 #include "tests/support/preview_support.h"
@@ -16,15 +15,11 @@ namespace fs = std::filesystem;
 
 TEST(PreviewQuit, EscapeDuringAReloadEndsThePreviewWithoutWaitingForTheImport) {
     const fs::path work = fs::temp_directory_path() / ("vortiq-preview-quit-" + std::to_string(getpid()));
-    const fs::path show = work / "show";
-    fs::create_directories(show);
-    ASSERT_TRUE(writeBoxShow(show.string(), {1.0f, 1.0f, 1.0f}));
-    const std::string box = readBytes(show / "scene.fbx");
-    fs::copy_file(VORTIQ_BINARY_DIR "/show/vortiq.ogg", show / "vortiq.ogg");
-    ASSERT_TRUE(writeStressShow(work / "stress"));
-    const std::string stress = readBytes(work / "stress" / "scene.fbx");
-    fs::copy(work / "stress" / "textures", show / "textures",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    BoxAndStressShow written;
+    ASSERT_TRUE(writeBoxAndStressShow(work, VORTIQ_BINARY_DIR "/show/vortiq.ogg", written)) << "the shows were not written";
+    const fs::path& show = written.folder;
+    const std::string& box = written.boxScene;
+    const std::string& stress = written.stressScene;
 
     const fs::path log = work / "errors.txt";
     PreviewSession preview(show.string(), {"--size", "320x180"}, (work / "sound.raw").string(), log.string(),

@@ -9,7 +9,6 @@
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-constexpr int rate = 44100;
 
 // The scene file of a box show of the given colour.
 std::string boxScene(const fs::path& scratch, sceneWriter::Vec3 ambient) {
@@ -56,27 +54,14 @@ double waitForHue(const PreviewSession& preview, Hue hue, double limit = 20.0) {
     return -1.0;
 }
 
-bool waitForTitleWithout(const PreviewSession& preview, const std::string& text, double limit = 20.0) {
-    const auto begin = Clock::now();
-    while (Clock::now() - begin < std::chrono::duration<double>(limit)) {
-        if (preview.title().text.find(text) == std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-class PreviewReloadTest : public testing::Test {
+class PreviewReloadTest : public PreviewWorkTest {
 protected:
     void SetUp() override {
-        work = fs::temp_directory_path() / ("vortiq-preview-reload-" + std::to_string(getpid()));
+        PreviewWorkTest::SetUp();
         show = work / "show";
-        fs::create_directories(show);
-        ASSERT_TRUE(writeBoxShow(show.string(), {1.0f, 1.0f, 1.0f}));
-        fs::copy_file(VORTIQ_BINARY_DIR "/show/vortiq.ogg", show / "vortiq.ogg");
+        ASSERT_TRUE(writeBoxShowWithMusic(show.string(), VORTIQ_BINARY_DIR "/show/vortiq.ogg"));
     }
-    void TearDown() override { fs::remove_all(work); }
 
-    fs::path work;
     fs::path show;
 };
 
@@ -119,7 +104,7 @@ TEST_F(PreviewReloadTest, SavedFilesShowAtOnceAndBadOnesKeepTheLastGoodShowUntil
 
     writeOver(show / "scene.fbx", boxScene(work / "grey", {1.0f, 1.0f, 1.0f}));
     ASSERT_GE(waitForHue(preview, Hue::grey), 0.0) << describe(preview.meanColour());
-    ASSERT_TRUE(waitForTitleWithout(preview, "scene.fbx")) << preview.title().text;
+    ASSERT_TRUE(preview.waitForTitleWithout("scene.fbx")) << preview.title().text;
     EXPECT_EQ(preview.title().time, stopped.time) << "a reload moved the paused clock";
     EXPECT_TRUE(preview.title().paused);
 
@@ -132,7 +117,7 @@ TEST_F(PreviewReloadTest, SavedFilesShowAtOnceAndBadOnesKeepTheLastGoodShowUntil
     EXPECT_TRUE(looks(preview.meanColour(), Hue::red)) << describe(preview.meanColour());
     writeOver(show / "textures/white.png", green);
     ASSERT_GE(waitForHue(preview, Hue::green), 0.0) << describe(preview.meanColour());
-    ASSERT_TRUE(waitForTitleWithout(preview, "textures/white.png")) << preview.title().text;
+    ASSERT_TRUE(preview.waitForTitleWithout("textures/white.png")) << preview.title().text;
 
     // Tab lays the overlay over the picture's top left corner and takes it off again.
     const Picture plain = preview.picture();
@@ -157,7 +142,7 @@ TEST_F(PreviewReloadTest, SavedFilesShowAtOnceAndBadOnesKeepTheLastGoodShowUntil
     ASSERT_TRUE(preview.waitForTitle(" - vortiq.ogg: ")) << preview.title().text;
     const std::string sweep = sweepBytes(work);
     writeOver(show / "vortiq.ogg", sweep);
-    ASSERT_TRUE(waitForTitleWithout(preview, "vortiq.ogg")) << preview.title().text;
+    ASSERT_TRUE(preview.waitForTitleWithout("vortiq.ogg")) << preview.title().text;
     const double reloaded = preview.title().time;
     ASSERT_TRUE(preview.waitForTime(reloaded + 1.0));
     preview.press(XK_space);
@@ -175,10 +160,10 @@ TEST_F(PreviewReloadTest, SavedFilesShowAtOnceAndBadOnesKeepTheLastGoodShowUntil
     while (end > 0 && sound[end * 2 - 2] == 0.0f) --end;
     ASSERT_GT(end, 4096u);
     const size_t from = end - 4096;
-    const long long near = std::llround(reloaded * rate);
+    const long long near = std::llround(reloaded * musicRate);
     long long best = -1;
     double bestError = 1.0;
-    for (long long candidate = near; candidate < near + 3 * rate; ++candidate) {
+    for (long long candidate = near; candidate < near + 3 * musicRate; ++candidate) {
         double sum = 0.0;
         for (size_t i = 0; i < 4096 && sum < bestError * 4096; ++i) {
             sum += std::fabs(sound[(from + i) * 2] - music[static_cast<size_t>(candidate + static_cast<long long>(i)) * 2]);
@@ -189,7 +174,7 @@ TEST_F(PreviewReloadTest, SavedFilesShowAtOnceAndBadOnesKeepTheLastGoodShowUntil
         }
     }
     std::printf("the last music heard is the new file's at %.3f s (error %.6f); reloaded at %.3f s\n",
-                static_cast<double>(best) / rate, bestError, reloaded);
+                static_cast<double>(best) / musicRate, bestError, reloaded);
     EXPECT_LT(bestError, 1e-3);
 }
 
@@ -209,11 +194,8 @@ TEST_F(PreviewReloadTest, AHundredReloadsLeaveTheHeapAndGlObjectsWhereTheFirstLe
     EXPECT_EQ(preview.finish(), 0);
 
     const std::vector<std::string> lines = linesWith(log, "scene.fbx loaded");
-    auto objects = [](const std::string& line) {
-        return line.substr(line.find("GL objects"), line.find("; texture names") - line.find("GL objects"));
-    };
     ASSERT_NE(lines[1].find("GL objects: 1 textures"), std::string::npos) << lines[1];
-    EXPECT_EQ(objects(lines.back()), objects(lines[1]));
+    EXPECT_EQ(glObjects(lines.back()), glObjects(lines[1]));
     const HeapTrend trend = heapTrend(lines, 20);
     std::printf("heap in use after the 20th reload %.0f KiB, after the %zuth %.0f KiB: %.2f KiB more a reload (least "
                 "squares), readings within %.0f KiB of that line\n",

@@ -19,13 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string showFolder = VORTIQ_BINARY_DIR "/show";
 constexpr int width = 384;
 constexpr int height = 216;
-constexpr int rate = 44100;
-constexpr long long bufferFrames = 8192;  // the audio device buffer the audio layer asks for
-// The bound the capture-against-program tests hold pictures to, compared in 8-pixel blocks.
-constexpr double sameFrame = 6.0;
 
 double differenceFrom(const Picture& seen, const Picture& frame) { return meanDifference(shrunk(seen, 8), shrunk(frame, 8)); }
 
@@ -42,17 +37,7 @@ size_t departure(const std::vector<float>& recording, size_t at, const std::vect
     return frame;
 }
 
-class PreviewTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(access((showFolder + "/scene.fbx").c_str(), R_OK), 0) << "the show has not been built";
-        work = fs::temp_directory_path() / ("vortiq-preview-test-" + std::to_string(getpid()));
-        fs::create_directories(work);
-    }
-    void TearDown() override { fs::remove_all(work); }
-
-    fs::path work;
-};
+class PreviewTest : public BundledShowPreviewTest {};
 
 }  // namespace
 
@@ -65,17 +50,8 @@ TEST_F(PreviewTest, KeysReachTheCaptureToolsFramesAndTheMusicFollowsThePicture) 
 
     // Times reached by jumps and frame steps, in and around the camera's pause (65 to 70 s), where
     // the picture depends on the whole path of the show's frames before it.
-    struct Seen {
-        double time;
-        Picture picture;
-    };
     std::vector<Seen> seen;
-    auto look = [&](double time) {
-        ASSERT_TRUE(preview.waitForTitle(clockText(time) + " paused")) << "wanted " << clockText(time) << ", the title is "
-                                                                       << preview.title().text;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        seen.push_back({time, preview.picture()});
-    };
+    auto look = [&](double time) { ASSERT_TRUE(preview.lookPaused(time, 0.1, seen)); };
     preview.press(XK_Right, 7);
     look(67.0);
     preview.press(XK_period, 3);
@@ -178,35 +154,30 @@ TEST_F(PreviewTest, KeysReachTheCaptureToolsFramesAndTheMusicFollowsThePicture) 
 
     // The music: each stretch starts where the picture was, within one audio buffer, and the jump
     // while playing lands on the frame the picture jumped to.
-    const std::vector<float> music = decodeMusic(showFolder + "/vortiq.ogg");
-    const std::vector<float> sound = readRecording(recording);
+    const auto [music, sound, starts] = hearPreview(showFolder + "/vortiq.ogg", recording);
     ASSERT_FALSE(music.empty());
-    const std::vector<size_t> starts = soundStarts(sound, rate / 10);
     ASSERT_GE(starts.size(), 2u) << "the music did not play twice with a pause between";
 
-    const long long firstFrame = std::llround(firstStart * rate);
-    const Alignment first = align(sound, starts[0], music, firstFrame, 4 * bufferFrames);
-    std::printf("first stretch: music frame %lld for the picture's %lld (error %.6f)\n", first.frame, firstFrame,
-                first.error);
+    const long long firstFrame = std::llround(firstStart * musicRate);
+    const Alignment first = musicHeardFrom(sound, starts[0], music, firstFrame, "first stretch");
     EXPECT_LT(first.error, 1e-4);
-    EXPECT_LE(std::llabs(first.frame - firstFrame), bufferFrames);
+    EXPECT_LE(std::llabs(first.frame - firstFrame), deviceBufferFrames);
 
     const size_t jump = departure(sound, starts[0], music, first.frame);
     const long long before = first.frame + static_cast<long long>(jump - starts[0]);
-    const Alignment after = align(sound, jump, music, before + rate, rate / 4);
+    const Alignment after = align(sound, jump, music, before + musicRate, musicRate / 4);
     std::printf("jump while playing at music frame %lld: on to %lld (error %.6f)\n", before, after.frame, after.error);
     EXPECT_LT(after.error, 1e-4);
-    EXPECT_EQ(after.frame % (rate / 60), 0) << "the music jumped to no frame of the picture's";
+    EXPECT_EQ(after.frame % (musicRate / 60), 0) << "the music jumped to no frame of the picture's";
     // The music is mixed up to a device buffer ahead of the picture's clock: the second it jumped
     // on is measured from wherever in that buffer the key found it.
-    EXPECT_NEAR(static_cast<double>(after.frame - before) / rate, 1.0, static_cast<double>(bufferFrames) / rate);
+    EXPECT_NEAR(static_cast<double>(after.frame - before) / musicRate, 1.0,
+                static_cast<double>(deviceBufferFrames) / musicRate);
 
-    const long long secondFrame = std::llround(secondStart * rate);
-    const Alignment second = align(sound, starts[1], music, secondFrame, 4 * bufferFrames);
-    std::printf("second stretch: music frame %lld for the picture's %lld (error %.6f)\n", second.frame, secondFrame,
-                second.error);
+    const long long secondFrame = std::llround(secondStart * musicRate);
+    const Alignment second = musicHeardFrom(sound, starts[1], music, secondFrame, "second stretch");
     EXPECT_LT(second.error, 1e-4);
-    EXPECT_LE(std::llabs(second.frame - secondFrame), bufferFrames);
+    EXPECT_LE(std::llabs(second.frame - secondFrame), deviceBufferFrames);
 }
 
 TEST(PreviewCommandLine, AnswersHelpAndVersionAndRefusesBadArgumentsAndFoldersWithoutAShow) {

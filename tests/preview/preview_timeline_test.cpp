@@ -9,7 +9,6 @@
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -22,30 +21,16 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const std::string showFolder = VORTIQ_BINARY_DIR "/show";
 // Four pixels a second across the 94 s of the show: column 4t is t seconds.
 constexpr int width = 376;
 constexpr int height = 212;
 constexpr int stripTop = height - 40;  // the strip along the bottom edge
 constexpr int onStrip = height - 20;
-constexpr int rate = 44100;
-constexpr long long bufferFrames = 8192;  // the audio device buffer the audio layer asks for
-constexpr double sameFrame = 6.0;         // the bound the key tests hold pictures to
 
 int columnOf(double seconds) { return static_cast<int>(std::lround(seconds * width / 94.0)); }
 const std::string size = std::to_string(width) + "x" + std::to_string(height);
 
-class PreviewTimelineTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(access((showFolder + "/scene.fbx").c_str(), R_OK), 0) << "the show has not been built";
-        work = fs::temp_directory_path() / ("vortiq-preview-timeline-" + std::to_string(getpid()));
-        fs::create_directories(work);
-    }
-    void TearDown() override { fs::remove_all(work); }
-
-    fs::path work;
-};
+class PreviewTimelineTest : public BundledShowPreviewTest {};
 
 // How many pixels of each column of the strip are drawn in the loudness's colour.
 std::vector<int> loudnessColumns(const Picture& picture) {
@@ -72,20 +57,9 @@ TEST_F(PreviewTimelineTest, ClicksOnTheStripAndTheWheelReachTheCaptureToolsFrame
     ASSERT_TRUE(preview.waitForTitle("01:20.000 paused")) << preview.title().text;
     preview.press(XK_Tab);
 
-    struct Seen {
-        double time;
-        Picture picture;
-    };
     std::vector<Seen> seen;
     // With the overlay hidden, the window holds the frame alone.
-    auto look = [&](double time) {
-        ASSERT_TRUE(preview.waitForTitle(clockText(time) + " paused")) << "wanted " << clockText(time) << ", the title is "
-                                                                       << preview.title().text;
-        preview.press(XK_Tab);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        seen.push_back({time, preview.picture()});
-        preview.press(XK_Tab);
-    };
+    auto look = [&](double time) { ASSERT_TRUE(preview.lookPaused(time, 0.15, seen, true)); };
     // 70 % of the strip, back from 80 s into the camera's pause, where the picture depends on the
     // whole path before it; then the wheel, away and towards.
     preview.click(columnOf(65.75), onStrip);
@@ -154,17 +128,13 @@ TEST_F(PreviewTimelineTest, ADragHoldsThePictureUnderThePointerAndTheMusicPicksU
 
     // Two stretches of music, silence between them while the pointer held the picture: the second
     // starts at 60 s within a device buffer.
-    const std::vector<float> music = decodeMusic(showFolder + "/vortiq.ogg");
-    const std::vector<float> sound = readRecording(recording);
+    const auto [music, sound, starts] = hearPreview(showFolder + "/vortiq.ogg", recording);
     ASSERT_FALSE(music.empty());
-    const std::vector<size_t> starts = soundStarts(sound, rate / 10);
     ASSERT_GE(starts.size(), 2u) << "the music did not stop for the drag and start again after it";
-    const long long expected = 60LL * rate;
-    const Alignment after = align(sound, starts[1], music, expected, 4 * bufferFrames);
-    std::printf("let go at 60 s: the music started at its frame %lld for %lld (error %.6f)\n", after.frame, expected,
-                after.error);
+    const long long expected = 60LL * musicRate;
+    const Alignment after = musicHeardFrom(sound, starts[1], music, expected, "let go at 60 s");
     EXPECT_LT(after.error, 1e-4);
-    EXPECT_LE(std::llabs(after.frame - expected), bufferFrames);
+    EXPECT_LE(std::llabs(after.frame - expected), deviceBufferFrames);
 }
 
 TEST_F(PreviewTimelineTest, TheStripDrawsTheMusicsLoudnessAndFollowsTheMusicWhenItIsSavedOver) {

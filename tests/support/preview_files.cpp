@@ -29,43 +29,36 @@ std::string pngOf(int side, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return pngBytes(static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side), pixels, side);
 }
 
-std::string sweepBytes(const fs::path& scratch) {
-    constexpr int rate = 44100;
-    const std::string path = (scratch / "sweep.wav").string();
+namespace {
+
+// 94 s of mono `tone` (of the time in seconds) at `rate`, written to `path` as `format` and read back.
+template <class Tone>
+std::string toneBytes(const std::string& path, int rate, int format, Tone tone) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    info.format = format;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file) return {};
     std::vector<float> samples(static_cast<size_t>(94 * rate));
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double t = static_cast<double>(i) / rate;
-        samples[i] = static_cast<float>(0.4 * std::sin(2 * M_PI * (200.0 * t + 5.0 * t * t)));
-    }
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(tone(static_cast<double>(i) / rate));
     sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
     sf_close(file);
     return readBytes(path);
 }
 
+}  // namespace
+
+std::string sweepBytes(const fs::path& scratch) {
+    return toneBytes((scratch / "sweep.wav").string(), 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                     [](double t) { return 0.4 * std::sin(2 * M_PI * (200.0 * t + 5.0 * t * t)); });
+}
+
 std::string swellBytes(const fs::path& scratch, double silentFrom, double silentTo) {
-    constexpr int rate = 22050;
-    const std::string path = (scratch / "swell.ogg").string();
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) return {};
-    std::vector<float> samples(static_cast<size_t>(94 * rate));
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double t = static_cast<double>(i) / rate;
+    return toneBytes((scratch / "swell.ogg").string(), 22050, SF_FORMAT_OGG | SF_FORMAT_VORBIS, [&](double t) {
         const double amplitude = t >= silentFrom && t < silentTo ? 0.0 : 0.03 + 0.87 * t / 94.0;
-        samples[i] = static_cast<float>(amplitude * std::sin(2 * M_PI * 330.0 * t));
-    }
-    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
-    return readBytes(path);
+        return amplitude * std::sin(2 * M_PI * 330.0 * t);
+    });
 }
 
 size_t countLines(const fs::path& path, const std::string& text) {
@@ -125,4 +118,10 @@ bool waitForLines(const fs::path& path, const std::string& text, size_t count, d
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
+}
+
+std::string glObjects(const std::string& line) {
+    const std::size_t from = line.find("GL objects");
+    if (from == std::string::npos) return {};
+    return line.substr(from, line.find("; texture names") - from);
 }

@@ -38,3 +38,5 @@ struct HeapTrend {
     double spread = 0.0;
 };
 HeapTrend heapTrend(const std::vector<std::string>& lines, std::size_t from);
+// The GL objects alive that such a line tells of, in its words ("GL objects: 1 textures, ...").
+std::string glObjects(const std::string& line);

@@ -1,5 +1,6 @@
 #include "tests/support/preview_stress_show.h"
 
+#include "tests/support/box_show.h"
 #include "tests/support/child_program.h"
 #include "tests/support/preview_files.h"
 
@@ -19,6 +20,18 @@ bool writeStressShow(const fs::path& folder) {
                   pngOf(64, colours[i][0], colours[i][1], colours[i][2]));
     }
     return fs::exists(folder / "scene.fbx");
+}
+
+bool writeBoxAndStressShow(const fs::path& work, const fs::path& music, BoxAndStressShow& show) {
+    show.folder = work / "show";
+    const fs::path stress = work / "stress";
+    if (!writeBoxShowWithMusic(show.folder.string(), music.string()) || !writeStressShow(stress)) return false;
+    std::error_code failed;
+    fs::copy(stress / "textures", show.folder / "textures",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing, failed);
+    show.boxScene = readBytes(show.folder / "scene.fbx");
+    show.stressScene = readBytes(stress / "scene.fbx");
+    return !failed && !show.boxScene.empty() && !show.stressScene.empty();
 }
 
 ReloadRun readReloadRun(const fs::path& log, std::size_t nth) {
@@ -68,4 +81,10 @@ std::vector<unsigned> textureNames(const std::string& line) {
     std::istringstream in(line.substr(at + 14));
     for (unsigned name = 0; in >> name;) names.push_back(name);
     return names;
+}
+
+std::size_t namesChanged(const std::vector<unsigned>& before, const std::vector<unsigned>& after) {
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) changed += before[i] != after[i] ? 1 : 0;
+    return changed;
 }

@@ -11,6 +11,17 @@
 // hold PNG images, which the show's checks take whatever the name. False when it was not written.
 bool writeStressShow(const std::filesystem::path& folder);
 
+// The box show of the reload tests in `work`/show, with the music at `music`, and beside the
+// box's texture the stress scene's (written in `work`/stress): the two scene files, to save over
+// each other.
+struct BoxAndStressShow {
+    std::filesystem::path folder;
+    std::string boxScene;
+    std::string stressScene;
+};
+// False when a file was not written.
+bool writeBoxAndStressShow(const std::filesystem::path& work, const std::filesystem::path& music, BoxAndStressShow& show);
+
 // The preview's lines about the reload that showed its `nth` scene (the first load's counts), with
 // VORTIQ_PREVIEW_TELL_FRAMES and VORTIQ_PREVIEW_TELL_TITLES set: seconds on its own clock.
 struct ReloadRun {
@@ -27,3 +38,5 @@ ReloadRun readReloadRun(const std::filesystem::path& log, std::size_t nth);
 // The GL names of the scene's textures, in the order of their paths, from a line the preview writes
 // with VORTIQ_PREVIEW_COUNT_GL_OBJECTS set.
 std::vector<unsigned> textureNames(const std::string& line);
+// How many of the names differ between two such lists.
+std::size_t namesChanged(const std::vector<unsigned>& before, const std::vector<unsigned>& after);

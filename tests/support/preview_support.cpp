@@ -1,44 +1,19 @@
 #include "tests/support/preview_support.h"
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-}  // namespace
-
-std::string clockText(double seconds) {
-    const long long millis = std::llround(seconds * 1000.0);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld.%03lld", millis / 60000, millis / 1000 % 60, millis % 1000);
-    return text;
-}
-
-PreviewTitle readPreviewTitle(const std::string& title) {
-    PreviewTitle read;
-    read.text = title;
-    int minutes = 0, seconds = 0, millis = 0;
-    char state[16] = {};
-    if (std::sscanf(title.c_str(), "vortiq-preview %d:%d.%d %15s", &minutes, &seconds, &millis, state) == 4) {
-        read.time = minutes * 60.0 + seconds + millis / 1000.0;
-        read.paused = std::string(state) == "paused";
-    }
-    return read;
-}
 
 PreviewSession::PreviewSession(const std::string& folder, const std::vector<std::string>& arguments,
                                const std::string& recording, const std::string& errors,
-                               const std::vector<std::string>& environment) {
+                               const std::vector<std::string>& environment)
+    : RunningPreview(20.0) {
     if (!server.running()) return;
     screen = std::make_unique<XScreen>(server.display());
     std::vector<std::string> command = {VORTIQ_BINARY_DIR "/preview/vortiq-preview"};
@@ -50,31 +25,7 @@ PreviewSession::PreviewSession(const std::string& folder, const std::vector<std:
     window = screen->findWindowTitledFrom("vortiq-preview", 30.0);
 }
 
-PreviewTitle PreviewSession::title() const { return readPreviewTitle(screen->titleOf(window)); }
-
-bool PreviewSession::waitForTitle(const std::string& text, double seconds) const {
-    return waitForAnyTitle({text}, seconds);
-}
-
-bool PreviewSession::waitForAnyTitle(const std::vector<std::string>& texts, double seconds) const {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    do {
-        const std::string title = screen->titleOf(window);
-        for (const std::string& text : texts)
-            if (title.find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (Clock::now() < deadline);
-    return false;
-}
-
-bool PreviewSession::waitForTime(double seconds, double limit) const {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(limit);
-    do {
-        if (title().time >= seconds) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (Clock::now() < deadline);
-    return false;
-}
+std::string PreviewSession::titleText() const { return screen->titleOf(window); }
 
 void PreviewSession::press(unsigned long keySym, int times) const {
     for (int i = 0; i < times; ++i) screen->pressKey(keySym);
@@ -116,6 +67,19 @@ int PreviewSession::finish() {
     const int code = program->waitForExit(30.0);
     program.reset();
     return code;
+}
+
+void PreviewWorkTest::SetUp() {
+    const std::string suite = testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    work = std::filesystem::temp_directory_path() / ("vortiq-" + suite + "-" + std::to_string(getpid()));
+    std::filesystem::create_directories(work);
+}
+
+void PreviewWorkTest::TearDown() { std::filesystem::remove_all(work); }
+
+void BundledShowPreviewTest::SetUp() {
+    ASSERT_EQ(access((showFolder + "/scene.fbx").c_str(), R_OK), 0) << "the show has not been built";
+    PreviewWorkTest::SetUp();
 }
 
 bool looks(const std::vector<double>& colour, Hue hue) {
@@ -203,6 +167,20 @@ Alignment align(const std::vector<float>& recording, size_t at, const std::vecto
         if (sum / (span * 2) < best.error) best = {candidate, sum / (span * 2)};
     }
     return best;
+}
+
+HeardPreview hearPreview(const std::string& music, const std::string& recording) {
+    HeardPreview heard{decodeMusic(music), readRecording(recording), {}};
+    heard.starts = soundStarts(heard.recording, musicRate / 10);
+    return heard;
+}
+
+Alignment musicHeardFrom(const std::vector<float>& recording, size_t at, const std::vector<float>& music,
+                         long long expected, const std::string& what) {
+    const Alignment found = align(recording, at, music, expected, 4 * deviceBufferFrames);
+    std::printf("%s: music frame %lld for the picture's %lld (error %.6f)\n", what.c_str(), found.frame, expected,
+                found.error);
+    return found;
 }
 
 std::vector<size_t> soundStarts(const std::vector<float>& recording, size_t gap) {
