@@ -48,6 +48,12 @@ bool writeBoxShow(const std::string& folder, sceneWriter::Vec3 ambient, const st
     return saveWithCamera(scene, {boxNode}, folder, sceneFile);
 }
 
+bool writeBoxShowWithMusic(const std::string& folder, const std::string& music) {
+    std::error_code failed;
+    return writeBoxShow(folder, {1.0f, 1.0f, 1.0f}) &&
+           std::filesystem::copy_file(music, std::filesystem::path(folder) / "vortiq.ogg", failed);
+}
+
 bool writePanelShow(const std::string& folder, const std::vector<sceneWriter::Vec3>& ambients) {
     std::filesystem::create_directories(folder + "/textures");
     writePng(folder + "/textures/white.png", 4, 4, Pixels(4 * 4 * 3, 255));

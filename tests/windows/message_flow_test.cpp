@@ -74,7 +74,7 @@ TEST_F(MessageFlowTest, OurLayerGivesTheWindowProcedureWhatWin32Gives) {
     const std::string windowsLog = work + "/windows.log";
     const std::string linuxLog = work + "/linux.log";
     ASSERT_EQ(runUnderWine({WINDOWS_TEST_PROGRAMS "/message_flow_probe.exe", windowsPath(windowsLog)}, work, {}, 60), 0);
-    Child native({VORTIQ_BINARY_DIR "/tests/message_flow_probe", linuxLog}, work,
+    Child native({MESSAGE_FLOW_PROBE, linuxLog}, work,
                  {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
     ASSERT_EQ(native.waitForExit(60), 0);
 

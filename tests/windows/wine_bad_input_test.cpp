@@ -5,8 +5,8 @@
 // (exit code 0). Where the table allows either, the Linux program run on the same folder must come
 // to the same one.
 
-#include "tests/bad_input_cases.h"
-#include "tests/bad_input_run.h"
+#include "tests/support/bad_input_cases.h"
+#include "tests/support/bad_input_run.h"
 #include "tests/support/test_images.h"
 #include "tests/windows/launcher_run.h"
 #include "tests/windows/windows_program.h"

@@ -6,11 +6,11 @@
 // Inside Wine's desktop the title cannot be read from outside, so the preview tells its titles on
 // standard error.
 
-#include "tests/preview_files.h"
-#include "tests/preview_stress_show.h"
-#include "tests/preview_support.h"
 #include "tests/support/box_show.h"
-#include "tests/windows/screen.h"
+#include "tests/support/preview_files.h"
+#include "tests/support/preview_stress_show.h"
+#include "tests/support/preview_support.h"
+#include "tests/support/screen.h"
 #include "tests/windows/windows_program.h"
 #include "tests/windows/wine_session.h"
 
@@ -31,15 +31,14 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr int width = 384;
 constexpr int height = 216;
-constexpr int rate = 44100;
-constexpr long long bufferFrames = 8192;  // the audio device buffer the audio layer asks for
-constexpr double sameFrame = 6.0;
 
-class WinePreview {
+// The preview under Wine, on the session's screen; its titles read from its standard error.
+class WinePreview : public RunningPreview {
 public:
-    WinePreview(const std::string& programFolder, const std::vector<std::string>& arguments, const std::string& work,
-                const std::vector<std::string>& asked = {})
-        : errors(work + "/preview-errors.txt"), recording(work + "/preview-sound.raw") {
+    WinePreview(const XScreen& desktop, const std::string& programFolder, const std::vector<std::string>& arguments,
+                const std::string& work, const std::vector<std::string>& asked = {})
+        : RunningPreview(30.0), errors(work + "/preview-errors.txt"), recording(work + "/preview-sound.raw"),
+          screen(desktop) {
         const std::string exe = programFolder + "/vortiq-preview.exe";
         std::vector<std::string> command = {wineLoaderFor(exe), exe};
         command.insert(command.end(), arguments.begin(), arguments.end());
@@ -50,42 +49,13 @@ public:
         program = std::make_unique<ChildProgram>(command, programFolder, environment, "", errors);
     }
 
-    std::string title() const {
+    std::string titleText() const override {
         std::ifstream in(errors);
         std::string last;
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("title: ", 0) == 0) last = line.substr(7);
         }
         return last;
-    }
-
-    bool waitForTitle(const std::string& text, double seconds = 30.0) const {
-        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        do {
-            if (title().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        } while (Clock::now() < deadline);
-        return false;
-    }
-
-    bool waitForTitleWithout(const std::string& text, double seconds = 30.0) const {
-        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        do {
-            if (title().find(text) == std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        } while (Clock::now() < deadline);
-        return false;
-    }
-
-    double time() const { return readPreviewTitle(title()).time; }
-
-    bool waitForTime(double seconds, double limit = 30.0) const {
-        const auto deadline = Clock::now() + std::chrono::duration<double>(limit);
-        do {
-            if (time() >= seconds) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (Clock::now() < deadline);
-        return false;
     }
 
     // The resident memory in KiB of the program: Wine's loader turns the process started into the
@@ -98,11 +68,14 @@ public:
         return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
     }
 
-    void press(const XScreen& screen, unsigned long keySym, int times = 1) const {
+    void press(unsigned long keySym, int times = 1) const override {
         for (int i = 0; i < times; ++i) screen.pressKey(keySym);
     }
 
-    int finish(const XScreen& screen) {
+    // The whole screen: Wine places the window within it.
+    Picture picture() const override { return screenshot(screen); }
+
+    int finish() {
         screen.pressKey(XK_Escape);
         return program->waitForExit(30.0);
     }
@@ -111,6 +84,7 @@ public:
     const std::string recording;
 
 private:
+    const XScreen& screen;
     std::unique_ptr<ChildProgram> program;
 };
 
@@ -133,11 +107,7 @@ double differenceOnScreen(const Picture& shot, const Picture& frame) {
     return best;
 }
 
-Picture frameAt(const std::string& frames, double seconds) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame_%05lld.png", std::llround(seconds * 60.0));
-    return loadPng(frames + name);
-}
+Picture frameAt(const std::string& frames, double seconds) { return captureFrame(frames, std::llround(seconds * 60.0)); }
 
 // The recorded frames compared with the music, and where in the music they were found.
 constexpr size_t matched = 2048;
@@ -270,38 +240,29 @@ std::vector<int> loudnessColumns(const Picture& shot, Origin origin) {
 }  // namespace
 
 TEST_F(WinePreviewTest, KeysReachTheCaptureToolsFramesAndTheMusicStartsAtThePicturesTime) {
-    WinePreview preview(zip.programFolder, {"--paused", "--at", "60", "--size", "384x216"}, zip.work);
-    ASSERT_TRUE(preview.waitForTitle("01:00.000 paused", 60.0)) << preview.title();
+    WinePreview preview(screen, zip.programFolder, {"--paused", "--at", "60", "--size", "384x216"}, zip.work);
+    ASSERT_TRUE(preview.waitForTitle("01:00.000 paused", 60.0)) << preview.title().text;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    struct Seen {
-        double time;
-        Picture screen;
-    };
     std::vector<Seen> seen;
-    auto look = [&](double time) {
-        ASSERT_TRUE(preview.waitForTitle(clockText(time) + " paused")) << "wanted " << clockText(time) << ", the title is "
-                                                                       << preview.title();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        seen.push_back({time, screenshot(screen)});
-    };
-    preview.press(screen, XK_Right, 7);
+    auto look = [&](double time) { ASSERT_TRUE(preview.lookPaused(time, 0.3, seen)); };
+    preview.press(XK_Right, 7);
     look(67.0);
-    preview.press(screen, XK_period, 3);
+    preview.press(XK_period, 3);
     look(67.05);
-    preview.press(screen, XK_Prior);
-    ASSERT_TRUE(preview.waitForTitle("00:57.050 paused")) << preview.title();
-    preview.press(screen, XK_Next);
-    preview.press(screen, XK_Left);
+    preview.press(XK_Prior);
+    ASSERT_TRUE(preview.waitForTitle("00:57.050 paused")) << preview.title().text;
+    preview.press(XK_Next);
+    preview.press(XK_Left);
     look(66.05);
 
-    preview.press(screen, XK_space);
+    preview.press(XK_space);
     ASSERT_TRUE(preview.waitForTitle("playing"));
     const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (preview.time() < 66.8 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    preview.press(screen, XK_space);
+    while (preview.title().time < 66.8 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    preview.press(XK_space);
     ASSERT_TRUE(preview.waitForTitle("paused"));
-    EXPECT_EQ(preview.finish(screen), 0);
+    EXPECT_EQ(preview.finish(), 0);
 
     const std::string frames = zip.work + "/frames";
     const std::string capture = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" VORTIQ_BINARY_DIR
@@ -311,9 +272,9 @@ TEST_F(WinePreviewTest, KeysReachTheCaptureToolsFramesAndTheMusicStartsAtThePict
     for (const Seen& s : seen) {
         const Picture frame = frameAt(frames, s.time);
         ASSERT_GT(frame.width, 0);
-        const double difference = differenceOnScreen(s.screen, frame);
+        const double difference = differenceOnScreen(s.picture, frame);
         // A second away the picture is another: the comparison tells frames apart.
-        const double elsewhere = differenceOnScreen(s.screen, frameAt(frames, s.time < 67.0 ? s.time + 1.0 : s.time - 1.0));
+        const double elsewhere = differenceOnScreen(s.picture, frameAt(frames, s.time < 67.0 ? s.time + 1.0 : s.time - 1.0));
         std::printf("%.3f s under Wine: mean difference from the capture tool's frame %.2f, from the frame a second away %.2f\n",
                     s.time, difference, elsewhere);
         EXPECT_LT(difference, sameFrame) << "at " << clockText(s.time);
@@ -325,52 +286,48 @@ TEST_F(WinePreviewTest, KeysReachTheCaptureToolsFramesAndTheMusicStartsAtThePict
     size_t start = 0;
     while (start * 2 + 1 < sound.size() && sound[start * 2] == 0.0f && sound[start * 2 + 1] == 0.0f) ++start;
     ASSERT_LT((start + matched) * 2, sound.size()) << "no music was recorded";
-    const long long expected = std::llround(66.05 * rate);
-    const Match found = findInMusic(sound, start, music, expected - 4 * bufferFrames, expected + 4 * bufferFrames);
-    std::printf("under Wine the music started at frame %lld for the picture's %lld (error %.6f)\n", found.frame, expected,
-                found.error);
+    const long long expected = std::llround(66.05 * musicRate);
+    const Alignment found = musicHeardFrom(sound, start, music, expected, "under Wine, played from 66.05 s");
     EXPECT_LT(found.error, 1e-3);
-    EXPECT_LE(std::llabs(found.frame - expected), bufferFrames);
+    EXPECT_LE(std::llabs(found.frame - expected), deviceBufferFrames);
 }
 
 TEST_F(WinePreviewTest, ASceneSavedOverTheShownOneIsShownAndABrokenOneKeepsTheLastGood) {
     const fs::path show = fs::path(zip.work) / "show";
-    ASSERT_TRUE(writeBoxShow(show.string(), {1.0f, 1.0f, 1.0f}));
-    fs::copy_file(zip.programFolder + "/vortiq.ogg", show / "vortiq.ogg");
-    WinePreview preview(zip.programFolder, {"--at", "30", "--size", "384x216", windowsPath(show.string())}, zip.work);
-    ASSERT_TRUE(preview.waitForTitle("playing", 60.0)) << preview.title();
+    ASSERT_TRUE(writeBoxShowWithMusic(show.string(), zip.programFolder + "/vortiq.ogg"));
+    WinePreview preview(screen, zip.programFolder, {"--at", "30", "--size", "384x216", windowsPath(show.string())}, zip.work);
+    ASSERT_TRUE(preview.waitForTitle("playing", 60.0)) << preview.title().text;
     ASSERT_TRUE(waitForColour(screen, Hue::grey));
 
     const fs::path scratch = fs::path(zip.work) / "scratch";
     ASSERT_TRUE(writeBoxShow(scratch.string(), {0.2f, 1.0f, 0.2f}));
     const std::string green = readBytes(scratch / "scene.fbx");
-    const double before = preview.time();
+    const double before = preview.title().time;
     writeOver(show / "scene.fbx", green);
     ASSERT_TRUE(waitForColour(screen, Hue::green));
-    EXPECT_GT(preview.time(), before);
+    EXPECT_GT(preview.title().time, before);
 
-    preview.press(screen, XK_space);
+    preview.press(XK_space);
     ASSERT_TRUE(preview.waitForTitle("paused"));
-    const double stopped = preview.time();
+    const double stopped = preview.title().time;
     writeOver(show / "scene.fbx", green.substr(0, green.size() / 2));
-    ASSERT_TRUE(preview.waitForTitle(" - scene.fbx: ")) << preview.title();
+    ASSERT_TRUE(preview.waitForTitle(" - scene.fbx: ")) << preview.title().text;
     EXPECT_TRUE(looks(centreColour(screen), Hue::green)) << describe(centreColour(screen));
 
     ASSERT_TRUE(writeBoxShow(scratch.string(), {1.0f, 1.0f, 1.0f}));
     writeOver(show / "scene.fbx", readBytes(scratch / "scene.fbx"));
     ASSERT_TRUE(waitForColour(screen, Hue::grey));
-    EXPECT_EQ(preview.title().find("scene.fbx"), std::string::npos) << preview.title();
-    EXPECT_EQ(preview.time(), stopped);
-    EXPECT_EQ(preview.finish(screen), 0);
+    EXPECT_EQ(preview.title().text.find("scene.fbx"), std::string::npos) << preview.title().text;
+    EXPECT_EQ(preview.title().time, stopped);
+    EXPECT_EQ(preview.finish(), 0);
 }
 
 TEST_F(WinePreviewTest, ATextureSavedOverTheShownOneIsShownAndABrokenOneKeepsTheLastGood) {
     const fs::path show = fs::path(zip.work) / "show";
-    ASSERT_TRUE(writeBoxShow(show.string(), {1.0f, 1.0f, 1.0f}));
-    fs::copy_file(zip.programFolder + "/vortiq.ogg", show / "vortiq.ogg");
-    WinePreview preview(zip.programFolder, {"--paused", "--at", "30", "--size", "384x216", windowsPath(show.string())},
+    ASSERT_TRUE(writeBoxShowWithMusic(show.string(), zip.programFolder + "/vortiq.ogg"));
+    WinePreview preview(screen, zip.programFolder, {"--paused", "--at", "30", "--size", "384x216", windowsPath(show.string())},
                         zip.work);
-    ASSERT_TRUE(preview.waitForTitle("00:30.000 paused", 60.0)) << preview.title();
+    ASSERT_TRUE(preview.waitForTitle("00:30.000 paused", 60.0)) << preview.title().text;
     ASSERT_TRUE(waitForColour(screen, Hue::grey)) << describe(centreColour(screen));
 
     writeOver(show / "textures/white.png", pngOf(4, 255, 0, 0));
@@ -386,50 +343,49 @@ TEST_F(WinePreviewTest, ATextureSavedOverTheShownOneIsShownAndABrokenOneKeepsThe
     for (const auto& file : broken) {
         writeOver(show / "textures/white.png", file.bytes);
         ASSERT_TRUE(waitForLines(preview.errors, "kept the last good scene", ++kept)) << file.what;
-        ASSERT_TRUE(preview.waitForTitle(" - textures/white.png: ")) << file.what << ": " << preview.title();
+        ASSERT_TRUE(preview.waitForTitle(" - textures/white.png: ")) << file.what << ": " << preview.title().text;
         EXPECT_TRUE(looks(centreColour(screen), Hue::red)) << file.what << ": " << describe(centreColour(screen));
     }
 
     writeOver(show / "textures/white.png", green);
     ASSERT_TRUE(waitForColour(screen, Hue::green)) << describe(centreColour(screen));
-    ASSERT_TRUE(preview.waitForTitleWithout("textures/white.png")) << preview.title();
-    EXPECT_EQ(preview.title().rfind("vortiq-preview 00:30.000 paused", 0), 0u) << "a reload moved the paused clock";
-    EXPECT_EQ(preview.finish(screen), 0);
+    ASSERT_TRUE(preview.waitForTitleWithout("textures/white.png")) << preview.title().text;
+    EXPECT_EQ(preview.title().text.rfind("vortiq-preview 00:30.000 paused", 0), 0u) << "a reload moved the paused clock";
+    EXPECT_EQ(preview.finish(), 0);
 }
 
 TEST_F(WinePreviewTest, MusicSavedOverThePlayingOneIsHeardAtThePicturesTime) {
     const fs::path show = fs::path(zip.work) / "show";
-    ASSERT_TRUE(writeBoxShow(show.string(), {1.0f, 1.0f, 1.0f}));
-    fs::copy_file(zip.programFolder + "/vortiq.ogg", show / "vortiq.ogg");
-    WinePreview preview(zip.programFolder, {"--at", "40", "--size", "384x216", windowsPath(show.string())}, zip.work);
-    ASSERT_TRUE(preview.waitForTitle("playing", 60.0)) << preview.title();
+    ASSERT_TRUE(writeBoxShowWithMusic(show.string(), zip.programFolder + "/vortiq.ogg"));
+    WinePreview preview(screen, zip.programFolder, {"--at", "40", "--size", "384x216", windowsPath(show.string())}, zip.work);
+    ASSERT_TRUE(preview.waitForTitle("playing", 60.0)) << preview.title().text;
 
     writeOver(show / "vortiq.ogg", std::string(20000, '\x5a'));
-    ASSERT_TRUE(preview.waitForTitle(" - vortiq.ogg: ")) << preview.title();
+    ASSERT_TRUE(preview.waitForTitle(" - vortiq.ogg: ")) << preview.title().text;
     const fs::path scratch = fs::path(zip.work) / "scratch";
     fs::create_directories(scratch);
     const std::string sweep = sweepBytes(scratch);
     ASSERT_FALSE(sweep.empty());
     writeOver(show / "vortiq.ogg", sweep);
-    ASSERT_TRUE(preview.waitForTitleWithout("vortiq.ogg")) << preview.title();
-    const double reloaded = preview.time();
+    ASSERT_TRUE(preview.waitForTitleWithout("vortiq.ogg")) << preview.title().text;
+    const double reloaded = preview.title().time;
     ASSERT_TRUE(preview.waitForTime(reloaded + 0.5));
 
     // Paused until the recording holds silence after the music, then played on from the paused time.
-    preview.press(screen, XK_space);
+    preview.press(XK_space);
     ASSERT_TRUE(preview.waitForTitle("paused"));
-    const double stopped = preview.time();
-    const auto silentFrom = fs::file_size(preview.recording) + 2 * bufferFrames * 2 * sizeof(float);
+    const double stopped = preview.title().time;
+    const auto silentFrom = fs::file_size(preview.recording) + 2 * deviceBufferFrames * 2 * sizeof(float);
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (fs::file_size(preview.recording) < silentFrom && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    preview.press(screen, XK_space);
+    preview.press(XK_space);
     ASSERT_TRUE(preview.waitForTitle("playing"));
     ASSERT_TRUE(preview.waitForTime(stopped + 1.0));
-    preview.press(screen, XK_space);
+    preview.press(XK_space);
     ASSERT_TRUE(preview.waitForTitle("paused"));
-    EXPECT_EQ(preview.finish(screen), 0);
+    EXPECT_EQ(preview.finish(), 0);
 
     // The recording: the old music, the new file's from the reload to the pause, silence, and the
     // new file's again from the paused picture's time.
@@ -455,42 +411,38 @@ TEST_F(WinePreviewTest, MusicSavedOverThePlayingOneIsHeardAtThePicturesTime) {
     ASSERT_GT(firstEnd, matched) << "no music before the pause";
     ASSERT_GT(secondEnd, secondBegin + matched) << "no music after the pause";
 
-    const Match beforePause = findInMusic(sound, firstEnd - matched, music, std::llround(reloaded * rate) - rate,
-                                          std::llround(stopped * rate) + rate);
-    const long long expected = std::llround(stopped * rate);
-    const Match afterPause = findInMusic(sound, secondBegin, music, expected - 4 * bufferFrames, expected + 4 * bufferFrames);
+    const Match beforePause = findInMusic(sound, firstEnd - matched, music, std::llround(reloaded * musicRate) - musicRate,
+                                          std::llround(stopped * musicRate) + musicRate);
+    const long long expected = std::llround(stopped * musicRate);
+    const Alignment afterPause = align(sound, secondBegin, music, expected, 4 * deviceBufferFrames);
     std::printf("under Wine the new music was reloaded at %.3f s while playing; before the pause at frame %lld the last heard "
                 "was its frame %lld (error %.6f); played on, it started at frame %lld (error %.6f)\n",
                 reloaded, expected, beforePause.frame + static_cast<long long>(matched), beforePause.error, afterPause.frame,
                 afterPause.error);
     EXPECT_LT(beforePause.error, 1e-3) << "the music playing after the reload is not the new file's";
     EXPECT_LT(afterPause.error, 1e-3);
-    EXPECT_LE(std::llabs(afterPause.frame - expected), bufferFrames);
+    EXPECT_LE(std::llabs(afterPause.frame - expected), deviceBufferFrames);
 }
 
 TEST_F(WinePreviewTest, AHundredReloadsLeaveTheHeapAndGlObjectsWhereTheFirstLeftThem) {
     const fs::path show = fs::path(zip.work) / "show";
-    ASSERT_TRUE(writeBoxShow(show.string(), {1.0f, 1.0f, 1.0f}));
-    fs::copy_file(zip.programFolder + "/vortiq.ogg", show / "vortiq.ogg");
+    ASSERT_TRUE(writeBoxShowWithMusic(show.string(), zip.programFolder + "/vortiq.ogg"));
     // Textures large enough that one kept per reload would show at once.
     writeOver(show / "textures/white.png", pngOf(512, 255, 255, 255));
-    WinePreview preview(zip.programFolder, {"--paused", "--size", "384x216", windowsPath(show.string())}, zip.work,
+    WinePreview preview(screen, zip.programFolder, {"--paused", "--size", "384x216", windowsPath(show.string())}, zip.work,
                         {"VORTIQ_PREVIEW_COUNT_GL_OBJECTS=1"});
     ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", 1, 60.0));
     ASSERT_TRUE(preview.waitForTitle("paused"));
     constexpr size_t reloads = 120;
     for (size_t reload = 1; reload <= reloads; ++reload) {
-        preview.press(screen, XK_r);
+        preview.press(XK_r);
         ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", reload + 1)) << "reload " << reload;
     }
-    EXPECT_EQ(preview.finish(screen), 0);
+    EXPECT_EQ(preview.finish(), 0);
 
     const std::vector<std::string> lines = linesWith(preview.errors, "scene.fbx loaded");
-    auto objects = [](const std::string& line) {
-        return line.substr(line.find("GL objects"), line.find("; texture names") - line.find("GL objects"));
-    };
     ASSERT_NE(lines[1].find("GL objects: 1 textures"), std::string::npos) << lines[1];
-    EXPECT_EQ(objects(lines.back()), objects(lines[1]));
+    EXPECT_EQ(glObjects(lines.back()), glObjects(lines[1]));
     const HeapTrend trend = heapTrend(lines, 20);
     std::printf("under Wine the C runtime's heap in use after the 20th reload %.0f KiB, after the %zuth %.0f KiB: %.2f KiB "
                 "more a reload (least squares), readings within %.0f KiB of that line\n",
@@ -505,30 +457,21 @@ class WinePreviewStressTest : public WinePreviewTest {
 protected:
     void SetUp() override {
         WinePreviewTest::SetUp();
-        show = fs::path(zip.work) / "show";
-        ASSERT_TRUE(writeBoxShow(show.string(), {1.0f, 1.0f, 1.0f}));
-        boxScene = readBytes(show / "scene.fbx");
-        fs::copy_file(zip.programFolder + "/vortiq.ogg", show / "vortiq.ogg");
-        const fs::path stress = fs::path(zip.work) / "stress";
-        ASSERT_TRUE(writeStressShow(stress));
-        stressScene = readBytes(stress / "scene.fbx");
-        fs::copy(stress / "textures", show / "textures", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(writeBoxAndStressShow(zip.work, zip.programFolder + "/vortiq.ogg", show)) << "the shows were not written";
     }
 
-    fs::path show;
-    std::string boxScene;
-    std::string stressScene;
+    BoxAndStressShow show;
 };
 
 TEST_F(WinePreviewStressTest, TheShowRunsAndAnswersKeysWhileAStressSceneLoadsAndItsFirstFrameIsTheCaptures) {
-    WinePreview preview(zip.programFolder, {"--at", "20", "--size", "384x216", windowsPath(show.string())}, zip.work,
-                        {"VORTIQ_PREVIEW_TELL_FRAMES=1"});
-    ASSERT_TRUE(preview.waitForTitle("playing", 60.0)) << preview.title();
+    WinePreview preview(screen, zip.programFolder, {"--at", "20", "--size", "384x216", windowsPath(show.folder.string())},
+                        zip.work, {"VORTIQ_PREVIEW_TELL_FRAMES=1"});
+    ASSERT_TRUE(preview.waitForTitle("playing", 60.0)) << preview.title().text;
     ASSERT_TRUE(waitForLines(preview.errors, "frame presented", 120));
 
-    writeOver(show / "scene.fbx", stressScene);
+    writeOver(show.folder / "scene.fbx", show.stressScene);
     ASSERT_TRUE(waitForLines(preview.errors, "reload began", 2));
-    preview.press(screen, XK_l);
+    preview.press(XK_l);
     ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", 2, 120.0)) << lastLine(preview.errors, "vortiq-preview");
     const ReloadRun run = readReloadRun(preview.errors, 2);
     ASSERT_TRUE(run.complete) << "the log does not hold the reload's lines";
@@ -542,59 +485,58 @@ TEST_F(WinePreviewStressTest, TheShowRunsAndAnswersKeysWhileAStressSceneLoadsAnd
     EXPECT_GE(static_cast<double>(run.framesDuring), reloadLength / (run.frameCostBefore + stepBudget) / 8.0);
     EXPECT_TRUE(run.titleWithLoopBeforeShown) << "the key was answered only after the reload";
 
-    preview.press(screen, XK_space);
+    preview.press(XK_space);
     ASSERT_TRUE(preview.waitForTitle("paused"));
-    const double stopped = preview.time();
-    writeOver(show / "scene.fbx", boxScene);
+    const double stopped = preview.title().time;
+    writeOver(show.folder / "scene.fbx", show.boxScene);
     ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", 3, 120.0));
-    writeOver(show / "scene.fbx", stressScene);
+    writeOver(show.folder / "scene.fbx", show.stressScene);
     ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", 4, 120.0));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const Picture seen = screenshot(screen);
-    EXPECT_EQ(preview.time(), stopped) << "the reload moved the paused clock";
-    EXPECT_NE(preview.title().find(" loop "), std::string::npos) << "the reload lost the loop";
-    EXPECT_EQ(preview.finish(screen), 0);
+    EXPECT_EQ(preview.title().time, stopped) << "the reload moved the paused clock";
+    EXPECT_NE(preview.title().text.find(" loop "), std::string::npos) << "the reload lost the loop";
+    EXPECT_EQ(preview.finish(), 0);
 
     const fs::path still = fs::path(zip.work) / "still.png";
-    ASSERT_TRUE(captureStill(show.string(), width, height, stopped, still.string()));
+    ASSERT_TRUE(captureStill(show.folder.string(), width, height, stopped, still.string()));
     const double difference = differenceOnScreen(seen, loadPng(still.string()));
     std::printf("under Wine the stress scene's first frame at %.3f s against the capture's: %.2f\n", stopped, difference);
     EXPECT_LT(difference, sameFrame);
 }
 
 TEST_F(WinePreviewStressTest, ASavedTextureReloadsThatTextureAloneAndEscapeDuringAReloadEndsAtOnce) {
-    writeOver(show / "scene.fbx", stressScene);
-    WinePreview preview(zip.programFolder, {"--paused", "--at", "30", "--size", "384x216", windowsPath(show.string())},
+    writeOver(show.folder / "scene.fbx", show.stressScene);
+    WinePreview preview(screen, zip.programFolder,
+                        {"--paused", "--at", "30", "--size", "384x216", windowsPath(show.folder.string())},
                         zip.work, {"VORTIQ_PREVIEW_COUNT_GL_OBJECTS=1", "VORTIQ_PREVIEW_TELL_FRAMES=1"});
     ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", 1, 120.0));
     const std::string before = lastLine(preview.errors, "scene.fbx loaded");
     const double reloadSeconds = std::stod(before.substr(before.find("shown ") + 6)) / 1000.0;
 
-    writeOver(show / "textures/stress1.ppm", pngOf(16, 255, 0, 255));
+    writeOver(show.folder / "textures/stress1.ppm", pngOf(16, 255, 0, 255));
     ASSERT_TRUE(waitForLines(preview.errors, "textures/stress1.ppm loaded", 1, 60.0)) << lastLine(preview.errors, "vortiq-preview");
     const std::string after = lastLine(preview.errors, "textures/stress1.ppm loaded");
     EXPECT_EQ(countLines(preview.errors, "scene.fbx"), 1u) << "the scene was read again";
-    const std::vector<unsigned> namesBefore = textureNames(before), namesAfter = textureNames(after);
-    ASSERT_EQ(namesBefore.size(), 4u) << before;
-    ASSERT_EQ(namesAfter.size(), 4u) << after;
-    size_t changed = 0;
-    for (size_t i = 0; i < namesBefore.size(); ++i) changed += namesBefore[i] != namesAfter[i] ? 1 : 0;
-    EXPECT_LE(changed, 1u) << "textures other than the saved one were made again";
+    ASSERT_EQ(textureNames(before).size(), 4u) << before;
+    ASSERT_EQ(textureNames(after).size(), 4u) << after;
+    EXPECT_LE(namesChanged(textureNames(before), textureNames(after)), 1u)
+        << "textures other than the saved one were made again";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const Picture seen = screenshot(screen);
     const fs::path still = fs::path(zip.work) / "still.png";
-    ASSERT_TRUE(captureStill(show.string(), width, height, 30.0, still.string()));
+    ASSERT_TRUE(captureStill(show.folder.string(), width, height, 30.0, still.string()));
     const double difference = differenceOnScreen(seen, loadPng(still.string()));
     std::printf("under Wine the picture with the new texture against the capture's: %.2f\n", difference);
     EXPECT_LT(difference, sameFrame);
 
     // The box, then the stress scene again, and Escape while it is imported.
-    writeOver(show / "scene.fbx", boxScene);
+    writeOver(show.folder / "scene.fbx", show.boxScene);
     ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", 2, 120.0));
-    writeOver(show / "scene.fbx", stressScene);
+    writeOver(show.folder / "scene.fbx", show.stressScene);
     ASSERT_TRUE(waitForLines(preview.errors, "reload began", 4, 60.0));
     const auto pressed = Clock::now();
-    EXPECT_EQ(preview.finish(screen), 0);
+    EXPECT_EQ(preview.finish(), 0);
     const double quitSeconds = std::chrono::duration<double>(Clock::now() - pressed).count();
     std::printf("under Wine the stress scene's load took %.2f s; Escape during its reload ended the preview %.2f s later\n",
                 reloadSeconds, quitSeconds);
@@ -608,28 +550,17 @@ TEST_F(WinePreviewTest, TheTimelineByMouseReachesTheCaptureToolsFramesAndTheMusi
                                 "/capture/vortiq-capture' --show '" + zip.programFolder + "' --size " + timelineSize +
                                 " --fps 60 --from 64.7 --to 68.1 --frames '" + frames + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(capture.c_str()), 0);
-    WinePreview preview(zip.programFolder, {"--paused", "--at", "66", "--size", timelineSize}, zip.work);
-    ASSERT_TRUE(preview.waitForTitle("01:06.000 paused", 60.0)) << preview.title();
+    WinePreview preview(screen, zip.programFolder, {"--paused", "--at", "66", "--size", timelineSize}, zip.work);
+    ASSERT_TRUE(preview.waitForTitle("01:06.000 paused", 60.0)) << preview.title().text;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const Origin origin = originOfFrame(screenshot(screen), frameAt(frames, 66.0));
     std::printf("under Wine the window's inside is at %d, %d on the screen\n", origin.x, origin.y);
     auto click = [&](int x, int y) { screen.click(screen.root(), origin.x + x, origin.y + y); };
     auto wheel = [&](int notches) { screen.turnWheel(screen.root(), origin.x + 150, origin.y + 60, notches); };
-    preview.press(screen, XK_Tab);
+    preview.press(XK_Tab);
 
-    struct Seen {
-        double time;
-        Picture screen;
-    };
     std::vector<Seen> seen;
-    auto look = [&](double time) {
-        ASSERT_TRUE(preview.waitForTitle(clockText(time) + " paused")) << "wanted " << clockText(time) << ", the title is "
-                                                                       << preview.title();
-        preview.press(screen, XK_Tab);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        seen.push_back({time, screenshot(screen)});
-        preview.press(screen, XK_Tab);
-    };
+    auto look = [&](double time) { ASSERT_TRUE(preview.lookPaused(time, 0.3, seen, true)); };
     click(columnOf(65.75), onStrip);
     look(65.75);
     wheel(3);
@@ -640,19 +571,19 @@ TEST_F(WinePreviewTest, TheTimelineByMouseReachesTheCaptureToolsFramesAndTheMusi
     look(67.0);
 
     // Played on, then dragged from 20 s to 60 s and held there before it is let go.
-    preview.press(screen, XK_space);
+    preview.press(XK_space);
     ASSERT_TRUE(preview.waitForTime(67.5));
     screen.buttonDown(screen.root(), origin.x + columnOf(20.0), origin.y + onStrip);
-    ASSERT_TRUE(preview.waitForTitle("00:20.000 playing")) << preview.title();
+    ASSERT_TRUE(preview.waitForTitle("00:20.000 playing")) << preview.title().text;
     for (double t = 24.0; t <= 60.0; t += 4.0) screen.pointerTo(screen.root(), origin.x + columnOf(t), origin.y + onStrip);
-    ASSERT_TRUE(preview.waitForTitle("01:00.000 playing")) << preview.title();
+    ASSERT_TRUE(preview.waitForTitle("01:00.000 playing")) << preview.title().text;
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_NE(preview.title().find("01:00.000 playing"), std::string::npos) << "the clock ran on under the pointer";
+    EXPECT_NE(preview.title().text.find("01:00.000 playing"), std::string::npos) << "the clock ran on under the pointer";
     screen.buttonUp();
-    ASSERT_TRUE(preview.waitForTime(61.0)) << preview.title();
-    preview.press(screen, XK_space);
+    ASSERT_TRUE(preview.waitForTime(61.0)) << preview.title().text;
+    preview.press(XK_space);
     ASSERT_TRUE(preview.waitForTitle("paused"));
-    EXPECT_EQ(preview.finish(screen), 0);
+    EXPECT_EQ(preview.finish(), 0);
 
     for (const Seen& s : seen) {
         const Picture frame = frameAt(frames, s.time);
@@ -660,7 +591,7 @@ TEST_F(WinePreviewTest, TheTimelineByMouseReachesTheCaptureToolsFramesAndTheMusi
         const Picture crop = [&] {
             Picture inside{timelineWidth, timelineHeight, {}};
             for (int y = 0; y < timelineHeight; ++y) {
-                const auto row = s.screen.rgb.begin() + ((origin.y + y) * s.screen.width + origin.x) * 3;
+                const auto row = s.picture.rgb.begin() + ((origin.y + y) * s.picture.width + origin.x) * 3;
                 inside.rgb.insert(inside.rgb.end(), row, row + timelineWidth * 3);
             }
             return inside;
@@ -676,16 +607,12 @@ TEST_F(WinePreviewTest, TheTimelineByMouseReachesTheCaptureToolsFramesAndTheMusi
     }
 
     // The music: silent while the pointer held the picture, then from 60 s within a device buffer.
-    const std::vector<float> music = decodeMusic(zip.programFolder + "/vortiq.ogg");
-    const std::vector<float> sound = readRecording(preview.recording);
-    const std::vector<size_t> starts = soundStarts(sound, rate / 10);
+    const auto [music, sound, starts] = hearPreview(zip.programFolder + "/vortiq.ogg", preview.recording);
     ASSERT_GE(starts.size(), 2u) << "the music did not stop for the drag and start again after it";
-    const long long expected = 60LL * rate;
-    const Match found = findInMusic(sound, starts[1], music, expected - 4 * bufferFrames, expected + 4 * bufferFrames);
-    std::printf("under Wine, let go at 60 s, the music started at its frame %lld for %lld (error %.6f)\n", found.frame,
-                expected, found.error);
+    const long long expected = 60LL * musicRate;
+    const Alignment found = musicHeardFrom(sound, starts[1], music, expected, "under Wine, let go at 60 s");
     EXPECT_LT(found.error, 1e-3);
-    EXPECT_LE(std::llabs(found.frame - expected), bufferFrames);
+    EXPECT_LE(std::llabs(found.frame - expected), deviceBufferFrames);
 }
 
 TEST_F(WinePreviewTest, TheTimelineDrawsTheMusicsLoudnessAndFollowsTheMusicWhenItIsSavedOver) {
@@ -696,10 +623,10 @@ TEST_F(WinePreviewTest, TheTimelineDrawsTheMusicsLoudnessAndFollowsTheMusicWhenI
     const std::string gap = swellBytes(scratch, 30.0, 60.0);
     writeOver(show / "vortiq.ogg", swellBytes(scratch, 0.0, 0.0));
     ASSERT_FALSE(gap.empty()) << "no Ogg Vorbis written";
-    WinePreview preview(zip.programFolder, {"--paused", "--at", "80", "--size", timelineSize, windowsPath(show.string())},
+    WinePreview preview(screen, zip.programFolder, {"--paused", "--at", "80", "--size", timelineSize, windowsPath(show.string())},
                         zip.work);
-    ASSERT_TRUE(preview.waitForTitle("01:20.000 paused", 60.0)) << preview.title();
-    preview.press(screen, XK_Tab);
+    ASSERT_TRUE(preview.waitForTitle("01:20.000 paused", 60.0)) << preview.title().text;
+    preview.press(XK_Tab);
 
     Origin origin;
     auto strip = [&](bool flat) {
@@ -735,5 +662,5 @@ TEST_F(WinePreviewTest, TheTimelineDrawsTheMusicsLoudnessAndFollowsTheMusicWhenI
     EXPECT_EQ(*low, *high) << "the silent stretch is not flat";
     EXPECT_LT(*high, at(after, 10.0));
     for (double t : {10.0, 29.0, 62.0, 92.0}) EXPECT_NEAR(at(after, t), at(before, t), 1) << "at " << t << " s";
-    EXPECT_EQ(preview.finish(screen), 0);
+    EXPECT_EQ(preview.finish(), 0);
 }

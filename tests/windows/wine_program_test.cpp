@@ -5,8 +5,8 @@
 
 #include "tests/support/heard_music.h"
 #include "tests/support/music_level.h"
+#include "tests/support/screen.h"
 #include "tests/windows/launcher_run.h"
-#include "tests/windows/screen.h"
 #include "tests/windows/windows_program.h"
 
 #include <X11/keysym.h>

@@ -1,1 +1,0 @@
-vortiq_test(paths_test SOURCES paths_test.cpp LIBS vortiq_platform)

@@ -1,1 +1,0 @@
-vortiq_test(scene_writer_test SOURCES scene_writer_test.cpp LIBS vortiq_scene_writer assimp::assimp)
