@@ -138,12 +138,9 @@ TEST_F(PreviewReloadTest, SavedFilesShowAtOnceAndBadOnesKeepTheLastGoodShowUntil
     // The music: broken bytes are named and the old music kept; a new one plays at the clock's time.
     preview.press(XK_space);
     ASSERT_TRUE(preview.waitForTitle("playing"));
-    writeOver(show / "vortiq.ogg", std::string(20000, '\x5a'));
-    ASSERT_TRUE(preview.waitForTitle(" - vortiq.ogg: ")) << preview.title().text;
     const std::string sweep = sweepBytes(work);
-    writeOver(show / "vortiq.ogg", sweep);
-    ASSERT_TRUE(preview.waitForTitleWithout("vortiq.ogg")) << preview.title().text;
-    const double reloaded = preview.title().time;
+    double reloaded = 0.0;
+    ASSERT_TRUE(preview.refusesBrokenMusicThenTakes((show / "vortiq.ogg").string(), sweep, reloaded));
     ASSERT_TRUE(preview.waitForTime(reloaded + 1.0));
     preview.press(XK_space);
     ASSERT_TRUE(preview.waitForTitle("paused"));
@@ -187,16 +184,10 @@ TEST_F(PreviewReloadTest, AHundredReloadsLeaveTheHeapAndGlObjectsWhereTheFirstLe
     ASSERT_TRUE(preview.started());
     ASSERT_TRUE(waitForLines(log, "scene.fbx loaded", 1));
     constexpr size_t reloads = 120;
-    for (size_t reload = 1; reload <= reloads; ++reload) {
-        preview.press(XK_r);
-        ASSERT_TRUE(waitForLines(log, "scene.fbx loaded", reload + 1)) << "reload " << reload;
-    }
+    ASSERT_TRUE(preview.reloadWithR(log.string(), reloads));
     EXPECT_EQ(preview.finish(), 0);
 
-    const std::vector<std::string> lines = linesWith(log, "scene.fbx loaded");
-    ASSERT_NE(lines[1].find("GL objects: 1 textures"), std::string::npos) << lines[1];
-    EXPECT_EQ(glObjects(lines.back()), glObjects(lines[1]));
-    const HeapTrend trend = heapTrend(lines, 20);
+    const HeapTrend trend = expectSameGlObjectsAndHeapTrend(log);
     std::printf("heap in use after the 20th reload %.0f KiB, after the %zuth %.0f KiB: %.2f KiB more a reload (least "
                 "squares), readings within %.0f KiB of that line\n",
                 trend.first / 1024.0, reloads, trend.last / 1024.0, trend.slope / 1024.0, trend.spread / 1024.0);

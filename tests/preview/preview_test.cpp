@@ -52,10 +52,7 @@ TEST_F(PreviewTest, KeysReachTheCaptureToolsFramesAndTheMusicFollowsThePicture) 
     // the picture depends on the whole path of the show's frames before it.
     std::vector<Seen> seen;
     auto look = [&](double time) { ASSERT_TRUE(preview.lookPaused(time, 0.1, seen)); };
-    preview.press(XK_Right, 7);
-    look(67.0);
-    preview.press(XK_period, 3);
-    look(67.05);
+    ASSERT_TRUE(preview.walkIntoTheCameraPause(0.1, seen));
     preview.press(XK_comma);
     look(67.0 + 2.0 / 60.0);
     preview.press(XK_Prior);

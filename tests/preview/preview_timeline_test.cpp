@@ -128,13 +128,7 @@ TEST_F(PreviewTimelineTest, ADragHoldsThePictureUnderThePointerAndTheMusicPicksU
 
     // Two stretches of music, silence between them while the pointer held the picture: the second
     // starts at 60 s within a device buffer.
-    const auto [music, sound, starts] = hearPreview(showFolder + "/vortiq.ogg", recording);
-    ASSERT_FALSE(music.empty());
-    ASSERT_GE(starts.size(), 2u) << "the music did not stop for the drag and start again after it";
-    const long long expected = 60LL * musicRate;
-    const Alignment after = musicHeardFrom(sound, starts[1], music, expected, "let go at 60 s");
-    EXPECT_LT(after.error, 1e-4);
-    EXPECT_LE(std::llabs(after.frame - expected), deviceBufferFrames);
+    expectMusicAfterTheDragFrom(showFolder + "/vortiq.ogg", recording, 60.0, 1e-4, "let go at 60 s");
 }
 
 TEST_F(PreviewTimelineTest, TheStripDrawsTheMusicsLoudnessAndFollowsTheMusicWhenItIsSavedOver) {

@@ -2,6 +2,7 @@
 
 #include "tests/support/test_images.h"
 
+#include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -124,4 +125,15 @@ std::string glObjects(const std::string& line) {
     const std::size_t from = line.find("GL objects");
     if (from == std::string::npos) return {};
     return line.substr(from, line.find("; texture names") - from);
+}
+
+HeapTrend expectSameGlObjectsAndHeapTrend(const std::filesystem::path& errors) {
+    const std::vector<std::string> lines = linesWith(errors, "scene.fbx loaded");
+    if (lines.size() < 2) {
+        ADD_FAILURE() << "no reload was told";
+        return {};
+    }
+    EXPECT_NE(lines[1].find("GL objects: 1 textures"), std::string::npos) << lines[1];
+    EXPECT_EQ(glObjects(lines.back()), glObjects(lines[1]));
+    return heapTrend(lines, 20);
 }

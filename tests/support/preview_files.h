@@ -40,3 +40,6 @@ struct HeapTrend {
 HeapTrend heapTrend(const std::vector<std::string>& lines, std::size_t from);
 // The GL objects alive that such a line tells of, in its words ("GL objects: 1 textures, ...").
 std::string glObjects(const std::string& line);
+// The loads of the one-texture box show told on `errors` after reloads: expects the GL objects after
+// the last to be those after the first reload; the heap's trend from the 20th reload on.
+HeapTrend expectSameGlObjectsAndHeapTrend(const std::filesystem::path& errors);

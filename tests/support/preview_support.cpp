@@ -193,3 +193,14 @@ std::vector<size_t> soundStarts(const std::vector<float>& recording, size_t gap)
     }
     return starts;
 }
+
+void expectMusicAfterTheDragFrom(const std::string& music, const std::string& recording, double seconds,
+                                 double largestError, const std::string& what) {
+    const auto [decoded, sound, starts] = hearPreview(music, recording);
+    ASSERT_FALSE(decoded.empty());
+    ASSERT_GE(starts.size(), 2u) << "the music did not stop for the drag and start again after it";
+    const auto expected = static_cast<long long>(std::llround(seconds * musicRate));
+    const Alignment after = musicHeardFrom(sound, starts[1], decoded, expected, what);
+    EXPECT_LT(after.error, largestError);
+    EXPECT_LE(std::llabs(after.frame - expected), deviceBufferFrames);
+}

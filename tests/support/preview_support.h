@@ -108,5 +108,10 @@ HeardPreview hearPreview(const std::string& music, const std::string& recording)
 // buffers of `expected`; printed, with `what` heard.
 Alignment musicHeardFrom(const std::vector<float>& recording, size_t at, const std::vector<float>& music,
                          long long expected, const std::string& what);
+// The preview's recording after a drag of the timeline let go at `seconds`: silent while the pointer
+// held the picture, then the show's `music` from `seconds` within a device buffer, each sample within
+// `largestError` on average; `what` names it in what is printed.
+void expectMusicAfterTheDragFrom(const std::string& music, const std::string& recording, double seconds,
+                                 double largestError, const std::string& what);
 // The frames at which the music starts again after a silence of at least `gap` frames.
 std::vector<size_t> soundStarts(const std::vector<float>& recording, size_t gap);

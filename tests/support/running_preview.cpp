@@ -1,5 +1,7 @@
 #include "tests/support/running_preview.h"
 
+#include "tests/support/preview_files.h"
+
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -71,5 +73,30 @@ testing::AssertionResult RunningPreview::lookPaused(double time, double settle, 
     std::this_thread::sleep_for(std::chrono::duration<double>(settle));
     seen.push_back({time, picture()});
     if (hideOverlay) press(XK_Tab);
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult RunningPreview::walkIntoTheCameraPause(double settle, std::vector<Seen>& seen) const {
+    press(XK_Right, 7);
+    if (testing::AssertionResult looked = lookPaused(67.0, settle, seen); !looked) return looked;
+    press(XK_period, 3);
+    return lookPaused(67.05, settle, seen);
+}
+
+testing::AssertionResult RunningPreview::refusesBrokenMusicThenTakes(const std::string& file, const std::string& music,
+                                                                     double& takenAt) const {
+    writeOver(file, std::string(20000, '\x5a'));
+    if (!waitForTitle(" - vortiq.ogg: ")) return testing::AssertionFailure() << "broken music not named: " << titleText();
+    writeOver(file, music);
+    if (!waitForTitleWithout("vortiq.ogg")) return testing::AssertionFailure() << "new music not taken: " << titleText();
+    takenAt = title().time;
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult RunningPreview::reloadWithR(const std::string& errors, std::size_t times) const {
+    for (std::size_t reload = 1; reload <= times; ++reload) {
+        press(XK_r);
+        if (!waitForLines(errors, "scene.fbx loaded", reload + 1)) return testing::AssertionFailure() << "reload " << reload;
+    }
     return testing::AssertionSuccess();
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,17 @@ public:
     // picture and lays it on again.
     testing::AssertionResult lookPaused(double time, double settle, std::vector<Seen>& seen,
                                         bool hideOverlay = false) const;
+    // From 60 s paused, Right seven times and "." three times: into the camera's pause (65 to 70 s),
+    // where the picture depends on the whole path of the show's frames before it. Looks at 67 s and
+    // at 67.05 s, as lookPaused.
+    testing::AssertionResult walkIntoTheCameraPause(double settle, std::vector<Seen>& seen) const;
+    // R pressed `times` times, each once the reload before it is told on `errors`, the preview's
+    // standard error, which told the first load already.
+    testing::AssertionResult reloadWithR(const std::string& errors, std::size_t times) const;
+    // Broken bytes saved over the music at `file`, then `music`: the title names the broken file,
+    // and then no longer. `takenAt`: the clock when the new music was taken.
+    testing::AssertionResult refusesBrokenMusicThenTakes(const std::string& file, const std::string& music,
+                                                         double& takenAt) const;
 
 private:
     double patience;

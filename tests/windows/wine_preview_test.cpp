@@ -246,10 +246,7 @@ TEST_F(WinePreviewTest, KeysReachTheCaptureToolsFramesAndTheMusicStartsAtThePict
 
     std::vector<Seen> seen;
     auto look = [&](double time) { ASSERT_TRUE(preview.lookPaused(time, 0.3, seen)); };
-    preview.press(XK_Right, 7);
-    look(67.0);
-    preview.press(XK_period, 3);
-    look(67.05);
+    ASSERT_TRUE(preview.walkIntoTheCameraPause(0.3, seen));
     preview.press(XK_Prior);
     ASSERT_TRUE(preview.waitForTitle("00:57.050 paused")) << preview.title().text;
     preview.press(XK_Next);
@@ -360,15 +357,12 @@ TEST_F(WinePreviewTest, MusicSavedOverThePlayingOneIsHeardAtThePicturesTime) {
     WinePreview preview(screen, zip.programFolder, {"--at", "40", "--size", "384x216", windowsPath(show.string())}, zip.work);
     ASSERT_TRUE(preview.waitForTitle("playing", 60.0)) << preview.title().text;
 
-    writeOver(show / "vortiq.ogg", std::string(20000, '\x5a'));
-    ASSERT_TRUE(preview.waitForTitle(" - vortiq.ogg: ")) << preview.title().text;
     const fs::path scratch = fs::path(zip.work) / "scratch";
     fs::create_directories(scratch);
     const std::string sweep = sweepBytes(scratch);
     ASSERT_FALSE(sweep.empty());
-    writeOver(show / "vortiq.ogg", sweep);
-    ASSERT_TRUE(preview.waitForTitleWithout("vortiq.ogg")) << preview.title().text;
-    const double reloaded = preview.title().time;
+    double reloaded = 0.0;
+    ASSERT_TRUE(preview.refusesBrokenMusicThenTakes((show / "vortiq.ogg").string(), sweep, reloaded));
     ASSERT_TRUE(preview.waitForTime(reloaded + 0.5));
 
     // Paused until the recording holds silence after the music, then played on from the paused time.
@@ -434,16 +428,10 @@ TEST_F(WinePreviewTest, AHundredReloadsLeaveTheHeapAndGlObjectsWhereTheFirstLeft
     ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", 1, 60.0));
     ASSERT_TRUE(preview.waitForTitle("paused"));
     constexpr size_t reloads = 120;
-    for (size_t reload = 1; reload <= reloads; ++reload) {
-        preview.press(XK_r);
-        ASSERT_TRUE(waitForLines(preview.errors, "scene.fbx loaded", reload + 1)) << "reload " << reload;
-    }
+    ASSERT_TRUE(preview.reloadWithR(preview.errors, reloads));
     EXPECT_EQ(preview.finish(), 0);
 
-    const std::vector<std::string> lines = linesWith(preview.errors, "scene.fbx loaded");
-    ASSERT_NE(lines[1].find("GL objects: 1 textures"), std::string::npos) << lines[1];
-    EXPECT_EQ(glObjects(lines.back()), glObjects(lines[1]));
-    const HeapTrend trend = heapTrend(lines, 20);
+    const HeapTrend trend = expectSameGlObjectsAndHeapTrend(preview.errors);
     std::printf("under Wine the C runtime's heap in use after the 20th reload %.0f KiB, after the %zuth %.0f KiB: %.2f KiB "
                 "more a reload (least squares), readings within %.0f KiB of that line\n",
                 trend.first / 1024.0, reloads, trend.last / 1024.0, trend.slope / 1024.0, trend.spread / 1024.0);
@@ -607,12 +595,8 @@ TEST_F(WinePreviewTest, TheTimelineByMouseReachesTheCaptureToolsFramesAndTheMusi
     }
 
     // The music: silent while the pointer held the picture, then from 60 s within a device buffer.
-    const auto [music, sound, starts] = hearPreview(zip.programFolder + "/vortiq.ogg", preview.recording);
-    ASSERT_GE(starts.size(), 2u) << "the music did not stop for the drag and start again after it";
-    const long long expected = 60LL * musicRate;
-    const Alignment found = musicHeardFrom(sound, starts[1], music, expected, "under Wine, let go at 60 s");
-    EXPECT_LT(found.error, 1e-3);
-    EXPECT_LE(std::llabs(found.frame - expected), deviceBufferFrames);
+    expectMusicAfterTheDragFrom(zip.programFolder + "/vortiq.ogg", preview.recording, 60.0, 1e-3,
+                                "under Wine, let go at 60 s");
 }
 
 TEST_F(WinePreviewTest, TheTimelineDrawsTheMusicsLoudnessAndFollowsTheMusicWhenItIsSavedOver) {
