@@ -136,9 +136,7 @@ std::string scanText(const std::string& bytes, Hierarchy& hierarchy) {
         inRecord = false;
         properties.clear();
     };
-    auto keep = [&](std::optional<Id> property) {
-        if (inRecord && keyDepth == 1 && properties.size() < keptProperties) properties.push_back(property);
-    };
+    auto keeping = [&] { return inRecord && keyDepth == 1 && properties.size() < keptProperties; };
     std::size_t at = 0;
     while (at < text.size()) {
         const char c = text[at];
@@ -155,7 +153,7 @@ std::string scanText(const std::string& bytes, Hierarchy& hierarchy) {
             ++at;
         } else if (c == '"') {
             const std::size_t close = text.find('"', at + 1);
-            keep(std::nullopt);
+            if (keeping()) properties.push_back(std::nullopt);
             at = close == std::string_view::npos ? text.size() : close + 1;
         } else if (isSpaceOrLineEnd(c) || c == ',' || c == ':') {
             ++at;
@@ -168,8 +166,8 @@ std::string scanText(const std::string& bytes, Hierarchy& hierarchy) {
                 key = token;
                 keyDepth = depth;
                 inRecord = true;
-            } else {
-                keep(textId(token));
+            } else if (keeping()) {
+                properties.push_back(textId(token));
             }
         }
     }

@@ -35,8 +35,10 @@ constexpr float nearDistance = 0.01f;
 constexpr double farDistance = 1000.0;
 constexpr float lightRaise = 400.0f;
 
-std::string readWhole(int descriptor) {
+// `expected`: the file's size when it was opened; it may still change.
+std::string readWhole(int descriptor, std::size_t expected) {
     std::string bytes;
+    bytes.reserve(expected);
     char buffer[65536];
     ssize_t got = 0;
     while ((got = read(descriptor, buffer, sizeof buffer)) > 0) {
@@ -59,7 +61,7 @@ std::string refusal(const char* path) {
     if (fstat(descriptor, &info) == 0 && info.st_size > largestSceneFile) {
         reason = "the scene file is larger than 256 MiB";
     } else {
-        reason = sceneFileRefusal(readWhole(descriptor));
+        reason = sceneFileRefusal(readWhole(descriptor, static_cast<std::size_t>(info.st_size)));
     }
     closeFile(descriptor);
     return reason;
