@@ -74,13 +74,20 @@ std::string clockText(double seconds) {
 }
 
 // The drawing thread's share of a reload (uploads, recording meshes) done between two frames: as
-// long as the last frame took, so a heavy scene's reload at most halves its frame rate instead of
+// long as the last two frames took, so that a heavy scene's is done in a frame or two instead of
 // crawling along 12 ms a frame, and never so long that the picture stalls.
-double reloadStepBudget(double frameCost) { return std::clamp(frameCost, 0.012, 0.1); }
+double reloadStepBudget(double frameCost) { return std::clamp(2.0 * frameCost, 0.012, 0.12); }
 
 // Frames come at most 60 a second, the show's own rate: where the display does not pace the swap,
 // more would only take the processor from the loader and the music.
 double restAfterFrame(double frameCost) { return std::max(1.0 / previewFramesPerSecond - frameCost, 0.0); }
+
+// While the loader reads, a frame is followed by a rest as long as itself: drawing a heavy scene
+// would otherwise slow the import by half on two cores. Frames stay about 0.16 s apart at most.
+double restWhileReading(double frameCost) {
+    constexpr double longestInterval = 0.16;
+    return std::max(restAfterFrame(frameCost), std::min(frameCost, longestInterval - frameCost));
+}
 
 // The GL objects alive in the context, counted by name, the names of the scene's textures and the
 // heap in use, for tests that look for leaks and for textures made again.
@@ -320,7 +327,11 @@ int runPreview(const PreviewOptions& options) {
             continue;
         }
         preview.drawFrame();
-        Sleep(static_cast<DWORD>(restAfterFrame(preview.frameCost) * 1000.0));
+        if (preview.reloads.loaderReading()) {
+            preview.reloads.waitForLoad(restWhileReading(preview.frameCost));  // ends early once the load is in
+        } else {
+            Sleep(static_cast<DWORD>(restAfterFrame(preview.frameCost) * 1000.0));
+        }
         const std::string title = preview.title();
         if (title != shownTitle) {
             setPreviewTitle(title);

@@ -21,8 +21,11 @@ void ReloadQueue::ask(const std::vector<std::string>& names, bool afresh, double
 std::string ReloadQueue::moveOn(ShowPlayer& show, double budget) {
     if (show.staging()) return show.stepStaged(budget);
     if (std::unique_ptr<LoadedShow> loaded = loader.take()) {
+        // The drawing thread's part begins at once, not a frame later.
         show.stage(std::move(loaded));
-    } else if (!loader.busy() && (!saved.empty() || savedAfresh)) {
+        return show.stepStaged(budget);
+    }
+    if (!loader.busy() && (!saved.empty() || savedAfresh)) {
         loader.begin(show.requestFor(saved, savedAfresh));
         began = savedSince;
         if (tellBeginnings) std::fprintf(stderr, "vortiq-preview: reload began at %.6f s\n", began);

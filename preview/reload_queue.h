@@ -21,6 +21,9 @@ public:
     std::string moveOn(ShowPlayer& show, double budget);
     bool underWay() const;
     bool loaderBusy() const { return loader.busy(); }
+    bool loaderReading() const { return loader.reading(); }
+    // As ShowLoader::waitForLoad.
+    void waitForLoad(double seconds) { loader.waitForLoad(seconds); }
     // When the saves of the reload last told were seen.
     double since() const { return began; }
     // As ShowLoader::finish.

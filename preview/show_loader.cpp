@@ -10,6 +10,7 @@
 #include <IL/il.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -49,6 +50,7 @@ struct ShowLoader::Shared {
     int largestSide;
     std::mutex mutex;
     std::condition_variable asked;
+    std::condition_variable done;
     bool waiting = false;  // a request not yet begun
     bool working = false;
     bool quit = false;
@@ -92,6 +94,7 @@ struct ShowLoader::Shared {
             std::lock_guard<std::mutex> lock(mutex);
             loaded = std::move(show);
             working = false;
+            done.notify_all();
         }
     }
 };
@@ -113,6 +116,16 @@ void ShowLoader::begin(LoadRequest request) {
 bool ShowLoader::busy() const {
     std::lock_guard<std::mutex> lock(shared->mutex);
     return shared->waiting || shared->working || shared->loaded;
+}
+
+bool ShowLoader::reading() const {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    return shared->waiting || shared->working;
+}
+
+void ShowLoader::waitForLoad(double seconds) {
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->done.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return !shared->waiting && !shared->working; });
 }
 
 std::unique_ptr<LoadedShow> ShowLoader::take() {

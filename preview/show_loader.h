@@ -45,6 +45,10 @@ public:
     // Begins a load; only while none is under way or waiting to be taken.
     void begin(LoadRequest request);
     bool busy() const;
+    // Whether files are being read: a request begun or waiting, not a load waiting to be taken.
+    bool reading() const;
+    // Waits until the load under way is finished, at most `seconds`; at once when none is under way.
+    void waitForLoad(double seconds);
     // The finished load, once; null while it is under way.
     std::unique_ptr<LoadedShow> take();
     // Ends the thread. An import cannot be interrupted: false when one is under way, and the

@@ -17,9 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int width = 320;
 constexpr int height = 180;
-// The preview's GL work for a reload between two frames: as long as the frame before, within
-// 12 to 100 ms.
-double reloadStepBudget(double frameCost) { return std::clamp(frameCost, 0.012, 0.1); }
+// The preview's GL work for a reload between two frames: as long as the two frames before, within
+// 12 to 120 ms.
+double reloadStepBudget(double frameCost) { return std::clamp(2.0 * frameCost, 0.012, 0.12); }
 
 double differenceFrom(const Picture& seen, const Picture& frame) { return meanDifference(shrunk(seen, 8), shrunk(frame, 8)); }
 

@@ -468,8 +468,8 @@ TEST_F(WinePreviewStressTest, TheShowRunsAndAnswersKeysWhileAStressSceneLoadsAnd
                 "before took %.1f ms), the longest interval %.0f ms\n",
                 reloadLength * 1000.0, run.framesDuring, run.frameCostBefore * 1000.0, run.longestInterval * 1000.0);
     // A good share of the frames the reload allows, each frame giving its GL part as long as the
-    // frame before (12 to 100 ms), as natively.
-    const double stepBudget = std::clamp(run.frameCostBefore, 0.012, 0.1);
+    // two frames before (12 to 120 ms), as natively.
+    const double stepBudget = std::clamp(2.0 * run.frameCostBefore, 0.012, 0.12);
     EXPECT_GE(static_cast<double>(run.framesDuring), reloadLength / (run.frameCostBefore + stepBudget) / 8.0);
     EXPECT_TRUE(run.titleWithLoopBeforeShown) << "the key was answered only after the reload";
 
